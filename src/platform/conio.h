@@ -1,0 +1,36 @@
+// Keyboard and text console of our PC.
+//
+// Keyboard: a BIOS-style bounded buffer of keystrokes. An ordinary key is its
+// character code; an extended key (arrows, F-keys, Home ...) is read as 0 and
+// then its set-1 scan code, and kbhit stays true between the two bytes.
+// When the buffer is full, new keys are dropped.
+//
+// Console: after closegraph, text output goes to standard output, with ANSI
+// sequences when it is a terminal and as plain UTF-8 lines otherwise. Code
+// page 437 box characters are written as their Unicode equivalents.
+#pragma once
+
+int getch();   // waits for a keystroke, no echo
+int kbhit();   // non-zero when a keystroke is waiting; never blocks for long
+
+void textcolor(int color);
+void clrscr();
+void gotoxy(int x, int y);                // 1-based; out-of-range is ignored
+int cprintf(const char* format, ...);     // no \n translation, CP437 -> UTF-8
+
+// ---- For the backends and tests ----
+enum { KB_CAPACITY = 15 };                // keystrokes the buffer holds
+// Puts one keystroke (ascii, scan) into the buffer; extended keys have ascii 0.
+// Returns 0 when the buffer was full and the key was dropped.
+int kb_push(int ascii, int scan);
+void kb_clear();
+int kb_count();                            // keystrokes waiting
+
+// Typematic repeat in emulated time (500 ms, then about 10.9 per second).
+// A backend reports presses and releases of physical keys by an id of its own;
+// kb_key_down pushes the keystroke at once and repeats it while held.
+void kb_key_down(int key_id, int ascii, int scan, long long now_us);
+void kb_key_up(int key_id);
+void kb_release_all();                     // e.g. the window lost focus
+void kb_update(long long now_us);          // pushes repeats that are due
+long long kb_next_repeat_us();             // time of the next repeat, or -1

@@ -1,0 +1,60 @@
+// The rest of our PC: speaker, timing, the retrace port, DOS files, memory,
+// the C library's rand and number conversions, and the one way out.
+#pragma once
+#include <cstdint>
+#include <cstddef>
+
+// ---- Speaker and timing ----
+void sound(unsigned hz);      // square wave on; costs SOUND_CALL_US of emulated time
+void nosound();
+void delay(unsigned ms);      // waits ms milliseconds (speaker keeps sounding)
+enum { SOUND_CALL_US = 80 };  // how long a tone lasts when reprogrammed at once
+
+// BIOS ticks since the program started, 1193182/65536 per second.
+int32_t bios_clock();
+
+// Port input. Only 0x3DA (VGA input status 1) is emulated: bit 3 is set
+// while a vertical retrace (60 Hz) is in progress. Other ports read 0xFF.
+unsigned char inportb(unsigned port);
+
+// ---- DOS files (binary, no text translation) ----
+// A name that does not exist as given is also looked up case-insensitively
+// in the current directory. Handles are small non-negative numbers.
+int dos_open(const char* path);                       // read-only; -1 on failure
+int dos_creat(const char* path);                      // create/truncate, read-write; -1 on failure
+int dos_read(int handle, void* buf, unsigned count);  // bytes read, -1 on error
+int dos_write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error
+int dos_close(int handle);                            // 0, or -1 on failure
+int dos_setattr(const char* path, int attrib);        // 0, or -1
+int dos_unlink(const char* path);                     // 0, or -1
+// Used by the score file's safe save: flush a handle to disk, rename a file
+// over another (atomic on one file system).
+int dos_flush(int handle);                            // 0, or -1
+int dos_rename(const char* from, const char* to);    // 0, or -1
+
+// ---- Memory: blocks of 1 .. 65535 bytes; 0 bytes or more fails (NULL) ----
+void* dos_alloc(long size);
+void dos_free(void* block);
+
+// ---- C library ----
+enum { DOS_RAND_MAX = 32767 };
+int dos_rand();               // seed = seed * 22695477 + 1; bits 16..30; seed starts at 1
+void dos_srand_reset();       // back to seed 1 (tests only; the game never seeds)
+char* itoa(int value, char* buffer, int radix);
+char* ltoa(long value, char* buffer, int radix);
+
+// Formatted print to standard output, byte for byte (the fatal error lines).
+int dos_printf(const char* format, ...);
+
+// ---- The one way out ----
+// Restores the terminal and the audio, flushes output, ends the process.
+[[noreturn]] void pc_exit(int status);
+
+// Tests and fuzzers replace the end of the process: the hook is called with
+// the status (after the platform has shut down as for a real exit) and must
+// not return (it throws or longjmps). nullptr restores the real exit.
+typedef void (*PcExitHook)(int status);
+void pc_set_exit_hook(PcExitHook hook);
+// Everything written to standard output by the console and dos_printf is
+// also appended here while capture is on (tests); nullptr turns it off.
+void pc_capture_output(void (*sink)(const char* bytes, size_t n));

@@ -1,0 +1,44 @@
+// The headless backend's own controls, for the runner, tests, tools and
+// benchmarks. Virtual time: it moves only when the program waits.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Back to the state of a fresh program: virtual time 0, BIOS tick 0, empty key
+// script and key buffer, empty sound log, graphics reset (not in graphics
+// mode), rand seed 1, no max-ticks limit.
+void hl_reset();
+
+// Key script: the keystroke becomes available when the BIOS tick count
+// reaches `tick`. Extended keys have ascii 0 and their scan code.
+void hl_script_add(int32_t tick, int ascii, int scan);
+// A key by name: Up Down Left Right Enter Esc Space Backspace Tab Home End
+// PgUp PgDn Ins Del F1..F12, a single printable character, or 0xNN (a raw
+// byte). Returns 0 for an unknown name.
+int hl_script_add_name(int32_t tick, const char* name);
+// Loads a script file: lines "TICK KEY [KEY...]", '#' starts a comment.
+// Returns 0 and sets `error` on a bad line.
+int hl_script_load(const char* path, std::string* error);
+// Keystrokes of the script not yet delivered.
+int hl_script_remaining();
+
+// When the program waits for a key after the script is used up, the run
+// ends through pc_exit(3) with a line on standard error. Past max_ticks
+// (0 = no limit) it ends through pc_exit(4).
+void hl_set_max_ticks(int32_t ticks);
+
+// Callbacks at BIOS ticks (screenshots, dumps): called once, when the
+// program first waits at or past `tick`.
+void hl_at_tick(int32_t tick, void (*fn)(void* arg), void* arg);
+
+// Every speaker change: virtual time in microseconds and frequency (0 = off).
+struct HlTone { long long t_us; unsigned hz; };
+const std::vector<HlTone>& hl_sound_log();
+void hl_sound_log_clear();
+
+// The screen as shown (palette and background colour applied) as a PNG.
+int hl_write_png(const char* path);   // 1 on success
+
+// The game state as JSON, keyed by the world state's own names.
+std::string hl_dump_json();
