@@ -58,3 +58,9 @@ void pc_set_exit_hook(PcExitHook hook);
 // Everything written to standard output by the console and dos_printf is
 // also appended here while capture is on (tests); nullptr turns it off.
 void pc_capture_output(void (*sink)(const char* bytes, size_t n));
+
+// The window was closed: the backend calls pc_quit_requested(), which runs
+// the handler the game installed (it leaves as through its exit screen) or,
+// without one, pc_exit(0).
+void pc_set_quit_handler(void (*handler)());
+[[noreturn]] void pc_quit_requested();
