@@ -34,3 +34,10 @@ void kb_key_up(int key_id);
 void kb_release_all();                     // e.g. the window lost focus
 void kb_update(long long now_us);          // pushes repeats that are due
 long long kb_next_repeat_us();             // time of the next repeat, or -1
+
+// Console mode: -1 decides by whether standard output is a terminal (the
+// default), 0 forces plain UTF-8 lines, 1 forces ANSI terminal output.
+void con_set_terminal(int mode);
+// One code page 437 byte as UTF-8 (1 to 3 bytes, not terminated); returns
+// the length. Control bytes below 0x20 and ASCII come out unchanged.
+int cp437_to_utf8(unsigned char c, char out[4]);

@@ -32,6 +32,16 @@ int dos_unlink(const char* path);                     // 0, or -1
 int dos_flush(int handle);                            // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
 
+// Faults for tests of the code that must survive them (the score file's safe
+// save, the loaders' out-of-memory paths). pc_faults_clear turns all off.
+void pc_fault_short_write_after(long bytes);  // dos_write stops after `bytes` more bytes
+void pc_fault_rename_fails(int on);           // dos_rename fails and renames nothing
+void pc_fault_close_fails(int on);            // dos_close closes but reports failure
+void pc_fault_creat_fails(int on);            // dos_creat fails
+void pc_fault_flush_fails(int on);            // dos_flush fails
+void pc_fault_alloc_fails_after(int n);       // n more dos_alloc succeed, then all fail
+void pc_faults_clear();
+
 // ---- Memory: blocks of 1 .. 65535 bytes; 0 bytes or more fails (NULL) ----
 void* dos_alloc(long size);
 void dos_free(void* block);

@@ -41,6 +41,11 @@ int16_t alloc_popup();
 void tick_popups();
 void clear_popups();
 void erase_popups();
+// A pop-up's text buffer holds at most five characters and the NUL; points
+// beyond that range are shown as its limit.
+enum { POPUP_TEXT_BYTES = 6, POPUP_TEXT_MAX = 99999, POPUP_TEXT_MIN = -9999 };
+// Writes `points` in base 10 into a pop-up's text buffer, never past it.
+void popup_text(char* text, int32_t points);
 
 // Levels and lives
 void run_game();

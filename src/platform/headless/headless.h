@@ -20,6 +20,9 @@ int hl_script_add_name(int32_t tick, const char* name);
 // Loads a script file: lines "TICK KEY [KEY...]", '#' starts a comment.
 // Returns 0 and sets `error` on a bad line.
 int hl_script_load(const char* path, std::string* error);
+// The same for script text already in memory; `source` names it in errors
+// ("source:LINE: why"). Nothing is added when any line is bad.
+int hl_script_parse(const std::string& text, const char* source, std::string* error);
 // Keystrokes of the script not yet delivered.
 int hl_script_remaining();
 

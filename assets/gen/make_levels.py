@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""Generates the five level sources assets/levels/nivel1.txt ... nivel5.txt.
+
+Run:  python3 assets/gen/make_levels.py
+The build compiles the committed sources with zumpek-level; it never runs
+this script.
+
+The mazes are laid out on a lattice of "rooms": room (i, j) is the 5x5 block
+of cells cols 6i+1 .. 6i+5, rows 6j+1 .. 6j+5, with one wall cell between
+neighbouring rooms.  An open passage between two rooms removes those five
+wall cells, so every corridor is exactly five cells wide, as wide as an
+actor, and actors turn only when their centre is in a room's middle.
+13 x 11 rooms make a board of 79 x 67 cells (553 x 469 pixels), left of the
+side panel and above the stock strip.  Each maze is mirror-symmetric, made
+from a random spanning tree with some extra passages and no dead ends.
+
+Before writing, every level is checked by walking the player over it with
+the game's own movement and eating rules: every dot must be eatable, every
+slot must lie across a corridor where the player notes it, and the pen's
+door must be in line with a spot the chasers reach inside the pen.
+"""
+import os
+import random
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(os.path.dirname(HERE), "levels")
+
+NI, NJ = 13, 11
+COLS, ROWS = 6 * NI + 1, 6 * NJ + 1
+
+EMPTY, DOT, VSLOT, HSLOT, VBAR, HBAR, WALL, HDOOR, VDOOR = 0, 1, 2, 4, 6, 8, 10, 14, 16
+CHARS = {EMPTY: " ", DOT: ".", VSLOT: "|", HSLOT: "-", VBAR: "v", HBAR: "h", WALL: "#",
+         HDOOR: "=", VDOOR: '"'}
+
+LEVELS = [
+    # number, seed, extra passages, pen rooms (row 5), tunnel rows, tunnel cols,
+    # slot pairs, chasers, prey, parameters
+    dict(number=1, seed=11, extra=0.30, pen=0, trows=[], tcols=[], slots=4,
+         tile="wall1.cim", outline=9, bar_stock=7, chase_odds=2, flee_odds=4, bar_life=150,
+         chasers=["chaser1.c8", "chaser2.c8"], prey=["prey1.c8", "prey2.c8"]),
+    dict(number=2, seed=23, extra=0.25, pen=3, trows=[2, 8], tcols=[], slots=4,
+         tile="wall2.cim", outline=10, bar_stock=6, chase_odds=3, flee_odds=3, bar_life=130,
+         chasers=["chaser1.c8", "chaser2.c8", "chaser3.c8"], prey=["prey1.c8", "prey2.c8"]),
+    dict(number=3, seed=37, extra=0.20, pen=0, trows=[5], tcols=[3], slots=3,
+         tile="wall3.cim", outline=12, bar_stock=5, chase_odds=4, flee_odds=3, bar_life=110,
+         chasers=["chaser3.c8", "chaser2.c8", "chaser1.c8"], prey=["prey2.c8", "prey1.c8"]),
+    dict(number=4, seed=41, extra=0.18, pen=3, trows=[], tcols=[], slots=3,
+         tile="wall4.cim", outline=6, bar_stock=4, chase_odds=6, flee_odds=2, bar_life=95,
+         chasers=["chaser2.c8", "chaser1.c8", "chaser3.c8", "chaser2.c8"],
+         prey=["prey1.c8", "prey2.c8"]),
+    dict(number=5, seed=53, extra=0.15, pen=5, trows=[3, 8], tcols=[2], slots=2,
+         tile="wall5.cim", outline=13, bar_stock=3, chase_odds=8, flee_odds=2, bar_life=80,
+         chasers=["chaser1.c8", "chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser3.c8"],
+         prey=["prey2.c8", "prey1.c8"]),
+]
+
+PEN_ROW = 5
+PLAYER_ROOM = (6, 9)
+
+
+def centre(i, j):
+    return 6 * i + 3, 6 * j + 3
+
+
+def build(spec):
+    rnd = random.Random(spec["seed"])
+    pen_w = spec["pen"]
+    pen = set()
+    if pen_w:
+        for i in range(6 - pen_w // 2, 6 + pen_w // 2 + 1):
+            pen.add((i, PEN_ROW))
+    half = [(i, j) for i in range(7) for j in range(NJ) if (i, j) not in pen]
+    half_set = set(half)
+    # edges as frozensets of two rooms; only the left half (i <= 6) is made,
+    # the right half mirrors it
+    edges = set()
+
+    def neighbours(n):
+        i, j = n
+        for di, dj in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            m = (i + di, j + dj)
+            if m in half_set:
+                yield m
+
+    # random spanning tree (depth first)
+    start = (0, 0)
+    seen = {start}
+    stack = [start]
+    while stack:
+        n = stack[-1]
+        nxt = [m for m in neighbours(n) if m not in seen]
+        if not nxt:
+            stack.pop()
+            continue
+        m = rnd.choice(nxt)
+        seen.add(m)
+        edges.add(frozenset((n, m)))
+        stack.append(m)
+    assert seen == half_set
+    # extra passages make loops
+    for n in half:
+        for m in neighbours(n):
+            if n < m and rnd.random() < spec["extra"]:
+                edges.add(frozenset((n, m)))
+
+    def full_degree(n):
+        # degree in the mirrored maze: a room in column 6 also gets its mirror edge
+        d = sum(1 for e in edges if n in e)
+        if n[0] == 6 and frozenset(((5, n[1]), n)) in edges:
+            d += 1
+        return d
+
+    # no dead ends (a room on the board's edge with a tunnel counts that exit)
+    def tunnel_exits(n):
+        i, j = n
+        return (i == 0 and j in spec["trows"]) + (j in (0, NJ - 1) and i in spec["tcols"])
+
+    changed = True
+    while changed:
+        changed = False
+        for n in half:
+            if full_degree(n) + tunnel_exits(n) < 2:
+                opts = [m for m in neighbours(n) if frozenset((n, m)) not in edges]
+                if n[0] == 6:
+                    opts = [m for m in opts if m[0] == 6] or opts
+                m = rnd.choice(opts)
+                edges.add(frozenset((n, m)))
+                changed = True
+
+    # mirror
+    def mirror(n):
+        return (12 - n[0], n[1])
+
+    all_edges = set(edges)
+    for e in edges:
+        a, b = tuple(e)
+        all_edges.add(frozenset((mirror(a), mirror(b))))
+    # the pen's own passages
+    pen_list = sorted(pen)
+    for a, b in zip(pen_list, pen_list[1:]):
+        all_edges.add(frozenset((a, b)))
+
+    grid = [[WALL] * COLS for _ in range(ROWS)]
+
+    def carve(c1, r1, c2, r2, code=EMPTY):
+        for r in range(r1, r2 + 1):
+            for c in range(c1, c2 + 1):
+                grid[r][c] = code
+
+    for i in range(NI):
+        for j in range(NJ):
+            carve(6 * i + 1, 6 * j + 1, 6 * i + 5, 6 * j + 5)
+    for e in all_edges:
+        (i1, j1), (i2, j2) = sorted(e)
+        if j1 == j2:  # side by side: open the wall column between them
+            carve(6 * i2, 6 * j1 + 1, 6 * i2, 6 * j1 + 5)
+        else:
+            carve(6 * i1 + 1, 6 * j2, 6 * i1 + 5, 6 * j2)
+    for j in spec["trows"]:
+        carve(0, 6 * j + 1, 0, 6 * j + 5)
+        carve(COLS - 1, 6 * j + 1, COLS - 1, 6 * j + 5)
+    for i in spec["tcols"]:
+        for ii in {i, 12 - i}:
+            carve(6 * ii + 1, 0, 6 * ii + 5, 0)
+            carve(6 * ii + 1, ROWS - 1, 6 * ii + 5, ROWS - 1)
+
+    # dots along the centre lines of every room outside the pen, every
+    # other cell: the middle, and the two cells each side of an open passage
+    for i in range(NI):
+        for j in range(NJ):
+            if (i, j) in pen:
+                continue
+            cx, cy = centre(i, j)
+            grid[cy][cx] = DOT
+            if grid[cy][cx + 3] != WALL:
+                grid[cy][cx + 2] = DOT
+            if grid[cy][cx - 3] != WALL:
+                grid[cy][cx - 2] = DOT
+            if grid[cy + 3][cx] != WALL:
+                grid[cy + 2][cx] = DOT
+            if grid[cy - 3][cx] != WALL:
+                grid[cy - 2][cx] = DOT
+
+    door = None
+    if pen:
+        # the door: a horizontal band in the passage below the middle pen room
+        dc, dr = 6 * 6 + 1, 6 * PEN_ROW + 6
+        carve(dc, dr, dc + 4, dr)
+        grid[dr][dc] = HDOOR
+        door = (dc, dr)
+
+    # bar slots: pairs of mirrored passages, away from the pen, the start and
+    # the tunnels
+    banned = set(pen) | {PLAYER_ROOM, (6, PEN_ROW + 1)}
+    cands = sorted((tuple(sorted(e)) for e in edges
+                    if not (set(e) & banned) and max(n[0] for n in e) <= 5),
+                   key=lambda e: (e[0], e[1]))
+    rnd.shuffle(cands)
+    slots = []
+    used = set()
+    for a, b in cands:
+        if len(slots) >= 2 * spec["slots"]:
+            break
+        if a in used or b in used:
+            continue
+        used |= {a, b}
+        for (i1, j1), (i2, j2) in ((a, b), (mirror(b), mirror(a))):
+            if j1 == j2:  # side by side: a vertical slot across the passage
+                c, r = 6 * max(i1, i2), 6 * j1 + 1
+                grid[r][c] = VSLOT
+            else:  # one above the other: a horizontal slot
+                c, r = 6 * i1 + 1, 6 * max(j1, j2)
+                grid[r][c] = HSLOT
+            slots.append((c, r))
+    assert len(slots) == 2 * spec["slots"], "not enough places for slots"
+
+    # actors
+    player = centre(*PLAYER_ROOM) + ("Left",)
+    chasers = []
+    n = len(spec["chasers"])
+    if pen:
+        lo, hi = centre(min(pen)[0], PEN_ROW)[0], centre(max(pen)[0], PEN_ROW)[0]
+        cols = [lo + (hi - lo) * k // max(n - 1, 1) for k in range(n)]
+        for k, name in enumerate(spec["chasers"]):
+            chasers.append((name, cols[k], centre(6, PEN_ROW)[1], "Left" if k % 2 else "Right"))
+    else:
+        rooms = [(3, 1), (9, 1), (6, 3), (0, 5), (12, 5)]
+        for k, name in enumerate(spec["chasers"]):
+            chasers.append((name,) + centre(*rooms[k]) + ("Down" if k % 2 else "Up",))
+    prey_rooms = [(0, 0), (12, 0), (0, 10), (12, 10)]
+    # prey start in the corners, heading along the board's edge away from it
+    prey_dirs = ["Down", "Down", "Up", "Up"]
+    prey = [(name,) + centre(*prey_rooms[k]) + (prey_dirs[k],)
+            for k, name in enumerate(spec["prey"])]
+    return dict(grid=grid, pen=pen, door=door, slots=slots, player=player,
+                chasers=chasers, prey=prey)
+
+
+# ---------------------------------------------------------------- checks --
+def player_can_move(grid, c, r, d):
+    if d in ("U", "D"):
+        t = r - 3 if d == "U" else r + 3
+        t = max(0, min(ROWS - 1, t))
+        if grid[t][c + 2] == HBAR:
+            return False
+        return all(grid[t][x] not in (WALL, HDOOR) for x in range(c - 2, c + 3))
+    t = c - 3 if d == "L" else c + 3
+    t = max(0, min(COLS - 1, t))
+    if grid[r + 2][t] == VBAR:
+        return False
+    return all(grid[y][t] not in (WALL, VDOOR) for y in range(r - 2, r + 3))
+
+
+def step(c, r, d):
+    if d == "U":
+        return c, (ROWS - 3 if r == 2 else r - 1)
+    if d == "D":
+        return c, (2 if r + 3 == ROWS else r + 1)
+    if d == "L":
+        return (COLS - 3 if c == 2 else c - 1), r
+    return (2 if c + 3 == COLS else c + 1), r
+
+
+def check(spec, lv):
+    grid = lv["grid"]
+    start = lv["player"][:2]
+    seen = {start}
+    todo = [start]
+    noted = set()
+    while todo:
+        c, r = todo.pop()
+        for d in "UDLR":
+            if player_can_move(grid, c, r, d):
+                n = step(c, r, d)
+                # the slot the step notes (ordinary steps only)
+                if abs(n[0] - c) + abs(n[1] - r) == 1:
+                    nc, nr = n
+                    cell = {"U": (nc - 2, nr - 2, HSLOT), "D": (nc - 2, nr + 2, HSLOT),
+                            "L": (nc - 2, nr - 2, VSLOT), "R": (nc + 2, nr - 2, VSLOT)}[d]
+                    if grid[cell[1]][cell[0]] == cell[2]:
+                        noted.add(cell[:2])
+                if n not in seen:
+                    seen.add(n)
+                    todo.append(n)
+    eatable = set()
+    for c, r in seen:
+        for dc, dr in ((0, -2), (0, 0), (0, 2), (-2, 0), (2, 0)):
+            eatable.add((c + dc, r + dr))
+    dots = {(c, r) for r in range(ROWS) for c in range(COLS) if grid[r][c] == DOT}
+    assert dots <= eatable, "level %d: dots out of reach: %s" % (
+        spec["number"], sorted(dots - eatable)[:5])
+    assert set(lv["slots"]) <= noted, "level %d: slots never passed: %s" % (
+        spec["number"], sorted(set(lv["slots"]) - noted))
+    assert len(lv["slots"]) >= 4
+    for name, c, r, _ in lv["chasers"] + lv["prey"]:
+        assert 2 <= c <= COLS - 3 and 2 <= r <= ROWS - 3
+        assert all(grid[y][x] not in (WALL,) for y in range(r - 2, r + 3)
+                   for x in range(c - 2, c + 3)), (name, c, r)
+    starts = [(c, r) for _, c, r, _ in lv["chasers"] + lv["prey"]]
+    assert len(set(starts)) == len(starts), "two monsters share a start cell"
+    if lv["door"]:
+        dc, dr = lv["door"]
+        # a chaser whose centre is (dc + 2, dr - 3) finds the door below it
+        assert (dc + 2, dr - 3) == centre(6, PEN_ROW)
+        for _, c, r, _ in lv["chasers"]:
+            assert r == dr - 3
+    return len(dots)
+
+
+def write(spec, lv):
+    lines = ["# Level %d, generated by assets/gen/make_levels.py" % spec["number"],
+             "level %d" % spec["number"],
+             "tile %s" % spec["tile"],
+             "outline %d" % spec["outline"],
+             "start_slot horizontal",
+             "bar_stock %d" % spec["bar_stock"],
+             "chase_odds %d" % spec["chase_odds"],
+             "flee_odds %d" % spec["flee_odds"],
+             "bar_life %d" % spec["bar_life"],
+             "door %d" % (1 if lv["door"] else 0),
+             "player %d %d %s" % lv["player"]]
+    for ch in lv["chasers"]:
+        lines.append("chaser %s %d %d %s" % ch)
+    for p in lv["prey"]:
+        lines.append("prey %s %d %d %s" % p)
+    lines.append("map")
+    for row in lv["grid"]:
+        lines.append("".join(CHARS[v] for v in row))
+    lines.append("end")
+    with open(os.path.join(OUT, "nivel%d.txt" % spec["number"]), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for spec in LEVELS:
+        lv = build(spec)
+        n = check(spec, lv)
+        write(spec, lv)
+        print("nivel%d.txt: %d dots, %d slots, %s" % (
+            spec["number"], n, len(lv["slots"]), "pen" if lv["door"] else "no pen"))
+
+
+if __name__ == "__main__":
+    main()

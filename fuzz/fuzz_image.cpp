@@ -1,0 +1,28 @@
+// Image files through the real loader: a loaded block holds the file's
+// bytes after the header, exactly `size` of them.
+#include <cstring>
+
+#include "files/files.h"
+#include "fuzz_common.h"
+#include "platform/dos.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::write_input("pic.cim", data, size);
+    unsigned char* block = nullptr;
+    int status = fuzz::run([&] { block = load_image("pic.cim"); });
+    if (status < 0) {
+        fuzz::check(size >= 6, "loaded from a short header");
+        int16_t n = static_cast<int16_t>(data[4] | (data[5] << 8));
+        fuzz::check(n > 0 && size >= 6 + size_t(n), "size word");
+        fuzz::check(std::memcmp(block, data + 6, size_t(n)) == 0, "block bytes");
+        dos_free(block);
+    } else {
+        fuzz::check(status == 255, "exit status");
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Level files through the real loader. A refused file is an ordinary
+// outcome; a loaded one must keep every value inside the world's tables.
+#include <cstring>
+
+#include "files/files.h"
+#include "fuzz_common.h"
+#include "platform/dos.h"
+#include "play/world.h"
+
+namespace {
+
+void release_level() {
+    for (uint8_t** grid : {maze, maze_start}) {
+        if (!grid) continue;
+        for (int r = 0; r < maze_rows; ++r)
+            if (grid[r]) dos_free(grid[r]);
+        dos_free(grid);
+    }
+    maze = maze_start = nullptr;
+    if (wall_tile) dos_free(wall_tile);
+    wall_tile = nullptr;
+}
+
+bool is_dir(uint8_t d) { return d == DIR_UP || d == DIR_DOWN || d == DIR_LEFT || d == DIR_RIGHT; }
+
+bool start_inside(const Actor& a) {
+    return a.start_col >= 2 && a.start_col <= maze_cols - 3 && a.start_row >= 2 &&
+           a.start_row <= maze_rows - 3 && is_dir(a.start_dir);
+}
+
+bool bare(const char* name, size_t max) {
+    size_t n = strnlen(name, max + 1);
+    return n >= 1 && n <= max && !std::strchr(name, '/') && !std::strchr(name, '\\') &&
+           std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::init(argc, argv);
+    // The wall tile most seeds name.
+    static const uint8_t tile[] = {6, 0, 6, 0, 8, 0, 6, 0, 6, 0, 0x11, 0x22, 0x33, 0x44};
+    fuzz::write_input("wall.cim", tile, sizeof tile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::write_input("nivel1.bin", data, size);
+    int status = fuzz::run([] { load_level(1); });
+    if (status < 0) {
+        fuzz::check(maze_cols >= 5 && maze_cols <= MAZE_MAX, "columns");
+        fuzz::check(maze_rows >= 5 && maze_rows <= MAZE_MAX, "rows");
+        fuzz::check(n_chasers >= 0 && n_chasers <= MAX_MONSTERS, "chaser count");
+        fuzz::check(n_prey >= 0 && n_prey <= MAX_MONSTERS, "prey count");
+        fuzz::check(start_inside(player), "player start");
+        fuzz::check(std::strcmp(player.sprite_file, "sprites.c8") == 0, "player sprites");
+        for (int i = 0; i < n_chasers; ++i) {
+            fuzz::check(start_inside(chasers[i]), "chaser start");
+            fuzz::check(bare(chasers[i].sprite_file, 12), "chaser sprite name");
+            fuzz::check(chasers[i].trap_state == TRAP_FREE, "chaser trap state");
+        }
+        for (int i = 0; i < n_prey; ++i) {
+            fuzz::check(start_inside(prey[i]), "prey start");
+            fuzz::check(bare(prey[i].sprite_file, 12), "prey sprite name");
+        }
+        fuzz::check(chase_odds != 0 && flee_odds != 0, "odds");
+        fuzz::check(wall_tile != nullptr && dots_eaten == 0, "tile, dots");
+        for (int r = 0; r < maze_rows; ++r)
+            fuzz::check(std::memcmp(maze[r], maze_start[r], size_t(maze_cols)) == 0, "grids differ");
+    } else {
+        fuzz::check(status == 1 || status == 255, "exit status");
+    }
+    release_level();
+    return 0;
+}

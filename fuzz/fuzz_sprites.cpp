@@ -1,0 +1,32 @@
+// Sprite-set files through the real loader: eight blocks of the header's
+// size, back to back, or a refusal with status 255.
+#include <cstring>
+
+#include "files/files.h"
+#include "fuzz_common.h"
+#include "platform/dos.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::write_input("set.c8", data, size);
+    unsigned char* images[8] = {};
+    int status = fuzz::run([&] { load_sprite_set(images, "set.c8"); });
+    if (status < 0) {
+        fuzz::check(size >= 8, "loaded from a short header");
+        auto word = [&](int at) { return static_cast<int16_t>(data[at] | (data[at + 1] << 8)); };
+        fuzz::check(word(0) == 35 && word(2) == 35 && word(6) == 8, "header");
+        int16_t n = word(4);
+        fuzz::check(n > 0 && size >= 8 + 8 * size_t(n), "size word");
+        for (int k = 0; k < 8; ++k)
+            fuzz::check(std::memcmp(images[k], data + 8 + size_t(k) * size_t(n), size_t(n)) == 0, "block");
+    } else {
+        fuzz::check(status == 255, "exit status");
+    }
+    for (unsigned char* p : images)
+        if (p) dos_free(p);
+    return 0;
+}

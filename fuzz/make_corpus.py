@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed files into fuzz/corpus/<target>/: a few valid
+files of each kind and a few near misses. The constants are read from the
+game's headers so the seeds follow them."""
+import os
+import re
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.join(HERE, "..", "src")
+
+
+def constant(header, name):
+    text = open(os.path.join(SRC, header)).read()
+    return int(re.search(name + r"\s*=\s*(0x[0-9A-Fa-f]+|\d+)", text).group(1), 0)
+
+
+TAG = constant("files/files.h", "LEVEL_TAG_FACTOR")
+DIVISOR = constant("scores/scores.h", "SCORE_CHECK_DIVISOR")
+OFFSET = constant("scores/scores.h", "SCORE_SCRAMBLE_OFFSET")
+
+
+def w(v):
+    return struct.pack("<h", v if v < 0x8000 else v - 0x10000)
+
+
+def level(cols, rows, chasers, prey, player=(2, 2, 77), params=(1, 4, 3, 5, 90, 0, 9),
+          wall=b"wall.cim", number=1):
+    f = w((number * TAG) & 0xFFFF) + wall + b"\0" + w(cols) + w(rows) + w(len(chasers)) + w(len(prey))
+    for name, col, row, d in chasers + prey:
+        f += name + b"\0" + w(col) + w(row) + bytes([d])
+    f += w(player[0]) + w(player[1]) + bytes([player[2]])
+    for p in params:
+        f += w(p)
+    grid = bytearray()
+    for r in range(rows):
+        for c in range(cols):
+            edge = r in (0, rows - 1) or c in (0, cols - 1)
+            grid.append(10 if edge else (1 if (r + c) % 3 else 4))
+    return f + bytes(grid)
+
+
+def image(size, first=6, second=6):
+    return w(first) + w(second) + w(size) + bytes((i * 7 + 3) & 0xFF for i in range(size))
+
+
+def sprites(size, count=8, width=35, height=35):
+    body = b"".join(bytes((i + k * 13) & 0xFF for i in range(size)) for k in range(count))
+    return w(width) + w(height) + w(size) + w(count) + body
+
+
+def checksum(data):
+    acc = (data[0] << 8) | data[1]
+    for byte in data[2:]:
+        for bit in range(7, -1, -1):
+            if acc & 0x8000:
+                acc ^= DIVISOR
+            acc = ((acc << 1) & 0xFFFF) | ((byte >> bit) & 1)
+    if acc & 0x8000:
+        acc ^= DIVISOR
+    return acc
+
+
+def record(name, score_text):
+    plain = name + b"\0" + b" " * (29 - len(name)) + score_text
+    rec = bytearray(b - OFFSET if b >= 0x20 and b < 0x80 else b for b in plain) + b"\0\0"
+    check = checksum(rec)
+    rec[37], rec[38] = check >> 8, check & 0xFF
+    return bytes(rec)
+
+
+def score_file(entries):
+    return b"".join(record(n, s) for n, s in entries)
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+write("level", "small", level(7, 7, [(b"ghost.c8", 3, 3, 75)], [(b"prey.c8", 4, 4, 72)]))
+write("level", "no_monsters", level(5, 5, [], [], player=(2, 2, 80)))
+write("level", "ten_each", level(20, 12, [(b"g%d.c8" % i, 2 + i, 5, 80) for i in range(10)],
+                                 [(b"p%d.c8" % i, 3 + i, 8, 72) for i in range(10)], player=(9, 9, 75)))
+write("level", "door", level(30, 20, [(b"ghost.c8", 14, 9, 77)] * 3, [], player=(5, 15, 77),
+                             params=(0, 8, 4, 6, 120, 1, 14)))
+write("level", "trailing", level(9, 6, [], [(b"prey.c8", 3, 3, 77)]) + b"after the grid")
+write("level", "wrong_tag", level(7, 7, [], [], number=2))
+
+write("image", "small", image(16))
+write("image", "panel_size", image(80 * 480 // 2 // 8))
+write("image", "odd_words", image(40, 0xFFFF, 0x8000))
+write("image", "truncated", image(64)[:-1])
+write("image", "size_zero", image(0))
+
+write("sprites", "valid", sprites(634))
+write("sprites", "tiny", sprites(4))
+write("sprites", "count_7", sprites(20, count=7))
+write("sprites", "height_34", sprites(20, height=34))
+
+defaults = [(b"Super ZUMPEK", b"   %d000" % (9 - i)) for i in range(10)]
+write("scores", "defaults", score_file(defaults))
+mixed = [(b"Abcdefghijklmnopqrstuvwxyz!~", b"1234567"), (b"Bob", b"  50000")] + defaults[2:]
+write("scores", "mixed", score_file(mixed))
+write("scores", "short", score_file(defaults)[:389])
+write("scores", "damaged", score_file(defaults)[:100] + b"X" + score_file(defaults)[101:])

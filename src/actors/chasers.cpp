@@ -1,0 +1,316 @@
+// Chasers: the monsters that hunt the player. Also the machinery the prey
+// share: open exits, the way-choice table, the coin, and bars across a block.
+#include "actors/actors.h"
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "play/play.h"
+#include "shell/shell.h"
+#include "sound/sfx.h"
+
+namespace {
+
+// A cell a monster may move into: empty or a dot.
+inline bool cell_free(uint8_t code) { return code == CELL_EMPTY || code == CELL_DOT; }
+
+// The line of five cells beyond the block: the corner cell may also hold the
+// slot code of an empty slot lying exactly across the way.
+bool line_open_h(int16_t col, int16_t row) {
+    uint8_t corner = maze[row][col - 2];
+    if (!cell_free(corner) && corner != CELL_HSLOT) return false;
+    for (int16_t c = col - 1; c <= col + 2; ++c)
+        if (!cell_free(maze[row][c])) return false;
+    return true;
+}
+
+bool line_open_v(int16_t col, int16_t row) {
+    uint8_t corner = maze[row - 2][col];
+    if (!cell_free(corner) && corner != CELL_VSLOT) return false;
+    for (int16_t r = row - 1; r <= row + 2; ++r)
+        if (!cell_free(maze[r][col])) return false;
+    return true;
+}
+
+int16_t manhattan_to_player(int16_t col, int16_t row) {
+    int16_t dc = static_cast<int16_t>(col - player.col);
+    int16_t dr = static_cast<int16_t>(row - player.row);
+    return static_cast<int16_t>((dc < 0 ? -dc : dc) + (dr < 0 ? -dr : dr));
+}
+
+}  // namespace
+
+// Distance from the player to the cell one step from (col, row) toward dir,
+// without wrap-around. Shared with the prey's fleeing.
+int16_t distance_after_step(int16_t col, int16_t row, int16_t dir) {
+    switch (dir_index(dir)) {
+        case 0: --row; break;
+        case 1: ++row; break;
+        case 2: --col; break;
+        case 3: ++col; break;
+        default: break;
+    }
+    return manhattan_to_player(col, row);
+}
+
+int16_t dir_index(int16_t dir) {
+    switch (dir & 0xFF) {
+        case DIR_UP: return 0;
+        case DIR_DOWN: return 1;
+        case DIR_LEFT: return 2;
+        case DIR_RIGHT: return 3;
+        default: return -1;
+    }
+}
+
+// Fills exit_open for the block centred on (col, row). At an edge the exit is
+// open, since the step wraps. A block that has left the grid is an event
+// that cannot happen in a sound level, and ends the program before any cell
+// outside the grid is read.
+int16_t count_exits(int16_t col, int16_t row) {
+    if (!maze || row < 2 || col < 2 || row + 3 > maze_rows || col + 3 > maze_cols)
+        fatal_error("Evento imposible...\n");
+    exit_open[0] = (row == 2) ? 1 : line_open_h(col, static_cast<int16_t>(row - 3));
+    exit_open[1] = (row + 3 == maze_rows) ? 1 : line_open_h(col, static_cast<int16_t>(row + 3));
+    exit_open[2] = (col == 2) ? 1 : line_open_v(static_cast<int16_t>(col - 3), row);
+    exit_open[3] = (col + 3 == maze_cols) ? 1 : line_open_v(static_cast<int16_t>(col + 3), row);
+    return static_cast<int16_t>(exit_open[0] + exit_open[1] + exit_open[2] + exit_open[3]);
+}
+
+int16_t coin_choice(int16_t a, int16_t b) {
+    int r = dos_rand();
+    return (r % 32000 >= 16001) ? a : b;
+}
+
+// Follows the player except about once in chase_odds choices. A level with
+// chase_odds 0 has chasers that never follow: every choice is a toss.
+int16_t chase_choice(int16_t col, int16_t row, int16_t a, int16_t b) {
+    int r = dos_rand();
+    if (chase_odds != 0 && r % chase_odds != 0) {
+        int16_t da = distance_after_step(col, row, a);
+        int16_t db = distance_after_step(col, row, b);
+        if (da < db) return a;
+        if (db < da) return b;
+    }
+    return (dos_rand() & 1) ? a : b;
+}
+
+int16_t choose_way(const Actor* m, int16_t n, WayChoiceFn choose, int16_t in_pen) {
+    const int16_t col = m->col, row = m->row;
+    const uint8_t* open = exit_open;
+    auto code = [](int idx) { return static_cast<int16_t>(dir_letters[idx]); };
+    auto pick = [&](int16_t a, int16_t b) { return in_pen ? coin_choice(a, b) : choose(col, row, a, b); };
+
+    int16_t f = dir_index(m->dir);
+    if (f < 0) {
+        // A start direction that names no way: take the first open exit, or
+        // keep the byte while none is open.
+        for (int idx = 0; idx < 4; ++idx)
+            if (open[idx]) return code(idx);
+        return m->dir;
+    }
+    const int r = f ^ 1, s1 = f ^ 2, s2 = f ^ 3;
+    const int16_t F = code(f), S1 = code(s1), S2 = code(s2);
+
+    if (n == 1) {
+        for (int idx = 0; idx < 4; ++idx)
+            if (open[idx]) return code(idx);
+        return m->dir;
+    }
+    if (n == 2) {
+        if (open[f] && open[r]) return F;
+        if (open[f]) return choose(col, row, F, open[s1] ? S1 : S2);
+        if (!open[r]) {
+            // Both sides open: in the order up, down, left, right.
+            return (f < 2) ? pick(code(2), code(3)) : pick(code(0), code(1));
+        }
+        return open[s1] ? S1 : S2;
+    }
+    if (n == 3) {
+        if (open[f] && open[r]) return pick(open[s1] ? S1 : S2, F);
+        if (open[f]) {
+            int16_t inner = pick(S2, F);
+            return pick(S1, inner);
+        }
+        return pick(S1, S2);
+    }
+    // Four exits, or none at all (the direction is chosen but not taken).
+    int16_t inner = pick(F, S2);
+    return pick(S1, inner);
+}
+
+int16_t touches_bar(int16_t col, int16_t row) {
+    for (int16_t r = row - 2; r <= row + 2; ++r)
+        if (maze_at(col + 2, r) == CELL_HBAR) return 1;
+    for (int16_t c = col - 2; c <= col + 2; ++c)
+        if (maze_at(c, row + 2) == CELL_VBAR) return 1;
+    return 0;
+}
+
+// The first bar code found by touches_bar; 0 when there is none.
+int16_t find_bar_across(int16_t col, int16_t row, int16_t* bar_col, int16_t* bar_row) {
+    for (int16_t r = row - 2; r <= row + 2; ++r)
+        if (maze_at(col + 2, r) == CELL_HBAR) {
+            *bar_col = static_cast<int16_t>(col + 2);
+            *bar_row = r;
+            return TRAP_HBAR;
+        }
+    for (int16_t c = col - 2; c <= col + 2; ++c)
+        if (maze_at(c, row + 2) == CELL_VBAR) {
+            *bar_col = c;
+            *bar_row = static_cast<int16_t>(row + 2);
+            return TRAP_VBAR;
+        }
+    return 0;
+}
+
+void release_bar(int16_t col, int16_t row) {
+    int16_t bc, br;
+    if (find_bar_across(col, row, &bc, &br)) maze[br][bc] = CELL_EMPTY;
+}
+
+void kill_player() {
+    draw_actor(&player, OR_PUT);
+    sfx_death();
+    delay(1000);
+}
+
+// Shared hold logic of chasers and prey -------------------------------------
+
+void draw_held_bar(const Actor* m, int16_t style) {
+    if (m->trap_state == TRAP_VBAR)
+        draw_vbar(m->trap_col, static_cast<int16_t>(m->trap_row - 4), style);
+    else
+        draw_hbar(static_cast<int16_t>(m->trap_col - 4), m->trap_row, style);
+}
+
+// The last frame of a hold is over: the bar goes, its slot shows empty, it is
+// back in the player's stock and the monster's share leaves the bonus.
+void end_hold(Actor* m, int16_t share) {
+    if (m->trap_state != TRAP_HBAR && m->trap_state != TRAP_VBAR) {
+        // A bar life of 0 ends the hold before it began: no share was added,
+        // and the trap cell is the bar found across the block.
+        int16_t kind = find_bar_across(m->col, m->row, &m->trap_col, &m->trap_row);
+        m->trap_state = kind ? kind : static_cast<int16_t>(TRAP_HBAR);
+        share = 0;
+    }
+    // A captured prey may have handed this bar to a timer; the bar goes now,
+    // so its timer must not take it away (and out of bars_out) a second time.
+    int16_t bc, br;
+    if (find_bar_across(m->col, m->row, &bc, &br))
+        for (BarTimer& t : bar_timers)
+            if (t.active && t.col == bc && t.row == br) t.active = 0;
+    release_bar(m->col, m->row);
+    draw_held_bar(m, BAR_SLOT);
+    draw_stock_bar(1, bars_out);
+    bars_out = static_cast<int16_t>(bars_out - 1);
+    m->trap_state = TRAP_FREE;
+    trap_bonus = static_cast<int16_t>(trap_bonus - share);
+}
+
+// A held monster whose bar has gone without its own hold ending (another
+// monster held by the same bar was let go first) is free again and takes its
+// share out of the bonus.
+void drop_lost_hold(Actor* m, int16_t share) {
+    if (m->trap_state == TRAP_HBAR || m->trap_state == TRAP_VBAR) {
+        m->trap_state = TRAP_FREE;
+        trap_bonus = static_cast<int16_t>(trap_bonus - share);
+    }
+}
+
+// The first frame of a hold pays 100 points per unit of the bonus and shows
+// them where the monster stands.
+void pay_hold(const Actor* m, int16_t share) {
+    trap_bonus = static_cast<int16_t>(trap_bonus + share);
+    int32_t points = 100 * static_cast<int32_t>(trap_bonus);
+    score += points;
+    int16_t k = alloc_popup();
+    popups[k].active = 1;
+    popups[k].age = 0;
+    popups[k].x = m->x;
+    popups[k].y = m->y;
+    popup_text(popups[k].text, points);
+    show_score(score);
+}
+
+// Counts a held frame; the first one takes the trap cells from the drop.
+void count_hold(Actor* m) {
+    m->trap_count = static_cast<int16_t>(m->trap_count + 1);
+    if (m->trap_state == TRAP_FREE) {
+        m->trap_state = (dir_index(m->dir) > 1) ? TRAP_VBAR : TRAP_HBAR;
+        m->trap_col = drop_col;
+        m->trap_row = drop_row;
+    }
+}
+
+int16_t held_bar_style(const Actor* m) {
+    return (bar_life - m->trap_count <= 20) ? BAR_EXPIRING : BAR_STANDING;
+}
+
+// ---------------------------------------------------------------------------
+
+int16_t update_chaser(int16_t i) {
+    Actor* c = &chasers[i];
+    const int16_t share = 1;
+
+    if (c->trap_state == TRAP_PEN) {
+        // The door is found only at the corner of the line beyond the block,
+        // that is, when the chaser stands exactly in line with it.
+        int16_t way = 0;
+        if (maze_at(c->col - 2, c->row + 3) == CELL_HDOOR) way = DIR_DOWN;
+        else if (maze_at(c->col - 2, c->row - 3) == CELL_HDOOR) way = DIR_UP;
+        else if (maze_at(c->col - 3, c->row - 2) == CELL_VDOOR) way = DIR_LEFT;
+        else if (maze_at(c->col + 3, c->row - 2) == CELL_VDOOR) way = DIR_RIGHT;
+        if (way) {
+            maze[c->row][c->col] = CELL_EMPTY;
+            c->trap_state = TRAP_FREE;
+            step_actor(c, way);
+            c->dir = way;
+            maze[c->row][c->col] = static_cast<uint8_t>(maze[c->row][c->col] + 12);
+            goto after_move;
+        }
+    } else {
+        if (touches_bar(c->col, c->row)) {
+            if (c->trap_count == bar_life) {
+                end_hold(c, share);
+            } else {
+                if (c->trap_count == 0) pay_hold(c, share);
+                count_hold(c);
+                if (within_reach(c, 1)) {
+                    kill_player();
+                    return 1;
+                }
+                if (within_reach(c, 4))
+                    draw_actor(c, OR_PUT);
+                else if (c->trap_count % 4 == 0)
+                    draw_actor(c, COPY_PUT);
+                draw_held_bar(c, held_bar_style(c));
+                return 0;
+            }
+        }
+        // Not held.
+        c->trap_count = 0;
+        drop_lost_hold(c, share);
+        if (within_reach(c, 2)) {
+            draw_actor(c, OR_PUT);
+            kill_player();
+            return 1;
+        }
+    }
+
+    {
+        int16_t n = count_exits(c->col, c->row);
+        c->dir = choose_way(c, n, chase_choice, c->trap_state == TRAP_PEN);
+        if (n == 0) return 0;
+        maze[c->row][c->col] &= 1;
+        step_actor(c, c->dir);
+        maze[c->row][c->col] = static_cast<uint8_t>((maze[c->row][c->col] & 1) + 12);
+    }
+
+after_move:
+    if (within_reach(c, 3)) {
+        kill_player();
+        return 1;
+    }
+    if (within_reach(c, 4)) draw_actor(&player, OR_PUT);
+    return 0;
+}

@@ -1,0 +1,104 @@
+// Prey: the monsters that run from the player, are held by bars for three
+// times a chaser's share of the bonus, and are captured for points and a bar.
+#include "actors/actors.h"
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "play/play.h"
+#include "sound/sfx.h"
+
+// Runs from the player only about once in flee_odds choices, otherwise tosses
+// a coin. A level with flee_odds 0 has prey that never flee: every choice is
+// a toss.
+int16_t flee_choice(int16_t col, int16_t row, int16_t a, int16_t b) {
+    int16_t da = distance_after_step(col, row, a);
+    int16_t db = distance_after_step(col, row, b);
+    int r = dos_rand();
+    if (flee_odds != 0 && r % flee_odds == 0) {
+        if (da > db) return a;
+        if (db > da) return b;
+    }
+    return (dos_rand() & 1) ? a : b;
+}
+
+void capture_prey(Actor* p) {
+    bar(p->x, p->y, p->x + 34, p->y + 34);
+    maze[p->row][p->col] &= 1;
+    // The dots under the prey stay in the grid; show them again.
+    for (int16_t r = p->row - 2; r <= p->row + 2; ++r) repaint_row_dots(p->col, r);
+
+    if (p->trap_state == TRAP_VBAR || p->trap_state == TRAP_HBAR) {
+        // The bar keeps standing for the rest of its life under a timer.
+        int16_t k = alloc_bar_timer();
+        bar_timers[k].active = 1;
+        bar_timers[k].age = static_cast<int16_t>(p->trap_count + 1);
+        bar_timers[k].col = p->trap_col;
+        bar_timers[k].row = p->trap_row;
+        bar_timers[k].vertical = (p->trap_state == TRAP_VBAR) ? 1 : 0;
+        draw_held_bar(p, BAR_STANDING);
+        trap_bonus = static_cast<int16_t>(trap_bonus - 3);
+    }
+    p->trap_state = TRAP_GONE;
+    sfx_chomp();
+    sfx_chomp();
+
+    bar_stock = static_cast<int16_t>(bar_stock + 1);
+    draw_stock_bar(1, static_cast<int16_t>(bars_out + 1));
+    score += 100;
+    int16_t k = alloc_popup();
+    popups[k].active = 1;
+    popups[k].age = 0;
+    popups[k].x = p->x;
+    popups[k].y = p->y;
+    std::strcpy(popups[k].text, "100");
+    show_score(score);
+}
+
+int16_t update_prey(int16_t i) {
+    Actor* p = &prey[i];
+    const int16_t share = 3;
+
+    if (p->trap_state == TRAP_GONE) return 0;
+
+    if (touches_bar(p->col, p->row)) {
+        if (p->trap_count == bar_life) {
+            end_hold(p, share);
+        } else {
+            if (p->trap_count == 0) pay_hold(p, share);
+            count_hold(p);
+            if (within_reach(p, 1)) {
+                capture_prey(p);
+                return 1;
+            }
+            // A held prey goes on animating where it stands.
+            if (p->images[p->anim])
+                putimage(p->x, p->y, p->images[p->anim], within_reach(p, 3) ? OR_PUT : COPY_PUT);
+            p->anim = static_cast<int16_t>((p->anim + 1) % 8);
+            draw_held_bar(p, held_bar_style(p));
+            return 0;
+        }
+    }
+
+    p->trap_count = 0;
+    drop_lost_hold(p, share);
+    if (within_reach(p, 2)) {
+        capture_prey(p);
+        return 1;
+    }
+
+    int16_t n = count_exits(p->col, p->row);
+    p->dir = choose_way(p, n, flee_choice, 0);
+    if (n == 0) return 0;
+    maze[p->row][p->col] &= 1;
+    step_prey(p, p->dir);
+    maze[p->row][p->col] = static_cast<uint8_t>((maze[p->row][p->col] & 1) + 12);
+
+    if (within_reach(p, 3)) {
+        capture_prey(p);
+        return 1;
+    }
+    if (within_reach(p, 4)) draw_actor(&player, OR_PUT);
+    return 0;
+}

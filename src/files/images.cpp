@@ -1,0 +1,87 @@
+// Image files (".cim"), sprite-set files (".c8") and the chunked reader that
+// every bulk read of the game goes through.
+#include "files/files.h"
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+
+namespace {
+
+enum { PIECE = 1024, SPRITE_SIDE = 35, SPRITE_COUNT = 8 };
+
+// A picture that cannot be loaded ends the program: the data files are part
+// of the installation.
+[[noreturn]] void image_fail(int file, const char* path) {
+    if (file >= 0) dos_close(file);
+    closegraph();
+    dos_printf("Error al leer archivo %s. Instale de nuevo el juego.\n", path);
+    pc_exit(255);
+}
+
+// One little-endian 16-bit word; 0 when the file came short.
+int read_word(int file, int16_t* out) {
+    unsigned char b[2];
+    if (dos_read(file, b, 2) != 2) return 0;
+    *out = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+    return 1;
+}
+
+// A heap block of `size` bytes filled from the file, or nullptr. The size
+// word is signed: 0 and the values from 32768 up (negative) are no size.
+unsigned char* read_image_block(int file, int16_t size) {
+    if (size <= 0) return nullptr;
+    unsigned char* block = static_cast<unsigned char*>(dos_alloc(static_cast<long>(size)));
+    if (!block) return nullptr;
+    if (read_far_block(file, block, size) != size) {
+        dos_free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+}  // namespace
+
+int16_t read_far_block(int file, void* destination, int16_t count) {
+    unsigned char buffer[PIECE];
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    int16_t done = 0;
+    do {
+        int16_t piece = (done + PIECE < count) ? int16_t(PIECE) : int16_t(count - done);
+        // A negative count asks for nothing that could arrive.
+        if (piece < 0) return done;
+        int got = dos_read(file, buffer, static_cast<unsigned>(piece));
+        if (got != piece) return done;
+        std::memcpy(out + done, buffer, static_cast<size_t>(piece));
+        done = static_cast<int16_t>(done + piece);
+    } while (done < count);
+    return count;
+}
+
+unsigned char* load_image(const char* path) {
+    int file = dos_open(path);
+    if (file < 0) image_fail(file, path);
+    int16_t first, second, size;
+    if (!read_word(file, &first) || !read_word(file, &second) || !read_word(file, &size))
+        image_fail(file, path);
+    unsigned char* block = read_image_block(file, size);
+    if (!block) image_fail(file, path);
+    dos_close(file);
+    return block;
+}
+
+void load_sprite_set(unsigned char* images[8], const char* path) {
+    int file = dos_open(path);
+    if (file < 0) image_fail(file, path);
+    int16_t width, height, size, count;
+    if (!read_word(file, &width) || width != SPRITE_SIDE) image_fail(file, path);
+    if (!read_word(file, &height) || height != SPRITE_SIDE) image_fail(file, path);
+    if (!read_word(file, &size)) image_fail(file, path);
+    if (!read_word(file, &count) || count != SPRITE_COUNT) image_fail(file, path);
+    for (int k = 0; k < SPRITE_COUNT; ++k) {
+        images[k] = read_image_block(file, size);
+        if (!images[k]) image_fail(file, path);
+    }
+    dos_close(file);
+}

@@ -1,0 +1,185 @@
+// Command line of zumpek-headless and the text form of the sound log.
+#include "platform/headless/runner.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+bool parse_count(const std::string& s, int32_t* out) {
+    if (s.empty() || s.size() > 10) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    long long v = std::strtoll(s.c_str(), nullptr, 10);
+    if (v > 0x7FFFFFFF) return false;
+    *out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parse_tick_file(const std::string& s, HlTickFile* out) {
+    size_t colon = s.find(':');
+    if (colon == std::string::npos) return false;
+    if (!parse_count(s.substr(0, colon), &out->tick)) return false;
+    out->path = s.substr(colon + 1);
+    return !out->path.empty();
+}
+
+}  // namespace
+
+const char* hl_runner_usage() {
+    return "usage: zumpek-headless [--dir DIR] [--keys FILE] [--shot TICK:FILE.png]...\n"
+           "                       [--dump TICK:FILE.json]... [--shot-at-exit FILE.png]\n"
+           "                       [--sound-log FILE] [--max-ticks N]\n"
+           "Runs the game with virtual time and no window. Key script lines are\n"
+           "\"TICK KEY [KEY...]\"; '#' starts a comment. Exit status: the game's own,\n"
+           "2 for bad options, 3 when the game waits for a key after the script ended,\n"
+           "4 at the tick limit.\n";
+}
+
+int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std::string* error) {
+    *out = HlRunnerOptions{};
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return 0;
+    };
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i] ? argv[i] : "";
+        if (arg == "--help" || arg == "-h") {
+            out->help = true;
+            continue;
+        }
+        if (arg.compare(0, 2, "--") != 0) return fail("unexpected argument \"" + arg + "\"");
+        std::string name = arg, value;
+        bool has_value = false;
+        size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            has_value = true;
+        }
+        static const char* const known[] = {"--dir", "--keys", "--shot", "--dump",
+                                            "--shot-at-exit", "--sound-log", "--max-ticks"};
+        bool is_known = false;
+        for (const char* k : known) is_known = is_known || name == k;
+        if (!is_known) return fail("unknown option \"" + name + "\"");
+        if (!has_value) {
+            if (i + 1 >= argc || !argv[i + 1]) return fail("option " + name + " needs a value");
+            value = argv[++i];
+        }
+        if (value.empty()) return fail("option " + name + " needs a value");
+
+        if (name == "--dir") {
+            out->dir = value;
+        } else if (name == "--keys") {
+            out->keys = value;
+        } else if (name == "--shot" || name == "--dump") {
+            HlTickFile tf;
+            if (!parse_tick_file(value, &tf)) return fail(name + " wants TICK:FILE, not \"" + value + "\"");
+            (name == "--shot" ? out->shots : out->dumps).push_back(tf);
+        } else if (name == "--shot-at-exit") {
+            out->shot_at_exit = value;
+        } else if (name == "--sound-log") {
+            out->sound_log = value;
+        } else {  // --max-ticks
+            if (!parse_count(value, &out->max_ticks) || out->max_ticks == 0)
+                return fail("--max-ticks wants a positive number, not \"" + value + "\"");
+        }
+    }
+    return 1;
+}
+
+std::string hl_sound_log_text() {
+    std::string out;
+    char line[48];
+    for (const HlTone& t : hl_sound_log()) {
+        std::snprintf(line, sizeof line, "%lld.%03lld %u\n", t.t_us / 1000, t.t_us % 1000, t.hz);
+        out += line;
+    }
+    return out;
+}
+
+// ---- Running ----
+namespace {
+
+HlRunnerOptions run_opts;
+
+std::string absolute(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.string();
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    if (!f) std::fprintf(stderr, "zumpek-headless: cannot write %s\n", path.c_str());
+}
+
+void take_shot(void* arg) {
+    const HlTickFile* tf = static_cast<const HlTickFile*>(arg);
+    if (!hl_write_png(tf->path.c_str()))
+        std::fprintf(stderr, "zumpek-headless: cannot write %s\n", tf->path.c_str());
+}
+
+void take_dump(void* arg) {
+    const HlTickFile* tf = static_cast<const HlTickFile*>(arg);
+    write_text(tf->path, hl_dump_json());
+}
+
+// The program has ended: the files asked for at the end, then the real exit
+// with the program's own status.
+void finish(int status) {
+    if (!run_opts.shot_at_exit.empty() && !hl_write_png(run_opts.shot_at_exit.c_str()))
+        std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.shot_at_exit.c_str());
+    if (!run_opts.sound_log.empty()) write_text(run_opts.sound_log, hl_sound_log_text());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+}  // namespace
+
+int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
+    std::string error;
+    if (!hl_runner_parse(argc, argv, &run_opts, &error)) {
+        std::fprintf(stderr, "zumpek-headless: %s\n%s", error.c_str(), hl_runner_usage());
+        return 2;
+    }
+    if (run_opts.help) {
+        std::fputs(hl_runner_usage(), stdout);
+        return 0;
+    }
+    // Files named on the command line are relative to where we were started,
+    // not to the data directory.
+    run_opts.keys = absolute(run_opts.keys);
+    run_opts.shot_at_exit = absolute(run_opts.shot_at_exit);
+    run_opts.sound_log = absolute(run_opts.sound_log);
+    for (HlTickFile& tf : run_opts.shots) tf.path = absolute(tf.path);
+    for (HlTickFile& tf : run_opts.dumps) tf.path = absolute(tf.path);
+
+    hl_reset();
+    if (!run_opts.keys.empty() && !hl_script_load(run_opts.keys.c_str(), &error)) {
+        std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
+        return 2;
+    }
+    if (!run_opts.dir.empty() && chdir(run_opts.dir.c_str()) != 0) {
+        std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", run_opts.dir.c_str());
+        return 2;
+    }
+    hl_set_max_ticks(run_opts.max_ticks);
+    for (HlTickFile& tf : run_opts.shots) hl_at_tick(tf.tick, take_shot, &tf);
+    for (HlTickFile& tf : run_opts.dumps) hl_at_tick(tf.tick, take_dump, &tf);
+    pc_set_exit_hook(finish);
+
+    entry();
+    pc_exit(0);
+}

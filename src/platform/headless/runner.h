@@ -1,0 +1,37 @@
+// The zumpek-headless runner's command line, and the text of its sound log.
+// Kept in the backend library so that tests can check them as functions.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HlTickFile { int32_t tick; std::string path; };
+
+struct HlRunnerOptions {
+    std::string dir;            // --dir: run the game in this directory
+    std::string keys;           // --keys: key script file
+    std::vector<HlTickFile> shots;   // --shot TICK:FILE.png
+    std::vector<HlTickFile> dumps;   // --dump TICK:FILE.json
+    std::string shot_at_exit;   // --shot-at-exit FILE.png
+    std::string sound_log;      // --sound-log FILE
+    int32_t max_ticks = 0;      // --max-ticks N (0 = no limit)
+    bool help = false;          // --help
+};
+
+// Returns 1 when the arguments are good (options filled in), 0 with a
+// reason in `error` otherwise. "--name VALUE" and "--name=VALUE" both work.
+int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std::string* error);
+const char* hl_runner_usage();
+
+// The whole runner: parses the arguments and runs `entry` (the game's
+// game_main) under the options. Usage errors return 2 (message and usage on
+// standard error), --help returns 0 after printing the usage; otherwise the
+// process ends with the program's own exit status, 3 when it waits for a
+// key after the script ended, or 4 at the tick limit, after the shot at exit
+// and the sound log have been written.
+int hl_runner_main(int argc, const char* const* argv, void (*entry)());
+
+// The sound log as text: one line "MS HZ" per speaker change, the virtual
+// time in milliseconds with three decimals (the changes of a chirp are
+// 0.08 ms apart).
+std::string hl_sound_log_text();

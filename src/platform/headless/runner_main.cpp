@@ -1,0 +1,6 @@
+// zumpek-headless: the game with virtual time, scripted keys, screenshots,
+// state dumps and a sound log, for scripted checks and replays.
+#include "platform/headless/runner.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) { return hl_runner_main(argc, argv, game_main); }

@@ -1,0 +1,524 @@
+// The SDL backend: real monotonic time, a resizable window drawn through
+// its software surface, key events into the BIOS buffer, and the speaker.
+//
+// The game polls; the platform core turns its polls into be_wait_until and
+// be_idle_for_key, and those sleep in the window system's event wait, so a
+// waiting game costs next to nothing. The screen is presented from the waits,
+// at most once per display refresh and only when something was drawn.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "platform/backend.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+// ---- Window ----
+SDL_Window* window = nullptr;
+bool video_up = false;
+bool fullscreen = false;
+int saved_w = 0, saved_h = 0, saved_x = 0, saved_y = 0;   // window before full screen
+long long refresh_us = 16667;                               // one display refresh
+
+// What the last present drew with, to notice palette, format and size changes.
+SDL_Surface* last_surface = nullptr;
+int last_w = 0, last_h = 0;
+Uint32 last_format = 0;
+uint32_t last_rgb[16];
+uint32_t lut[16];              // colour number -> pixel value of the surface
+bool need_full = true;         // redraw everything at the next present
+
+// Changes drawn since the last present.
+enum { MAX_PENDING = 64 };
+GfxRect pending[MAX_PENDING];
+int n_pending = 0;
+long long last_slot = -1;      // display refresh of the last present
+
+SdlStats stats = {0, 0, 0};
+
+// ---- Keys ----
+// A printable key waits, within one batch of events, for the text the window
+// system makes of it (keyboard layouts, Shift); keys that deliver at once
+// swallow the text some systems send with them (Alt+letter).
+struct PendingKey {
+    bool active;
+    bool deliver;     // deliver the text as this key's keystroke; else swallow it
+    int id, scan, fallback;
+};
+PendingKey pending_key = {false, false, 0, 0, 0};
+bool text_seen = false;        // this system sends text events
+bool swallowed[SDL_NUM_SCANCODES];   // platform hotkeys held down
+bool quitting = false;
+
+// ---- Time ----
+Uint64 clock_start = 0;
+Uint64 clock_freq = 1;
+
+void start_clock()
+{
+    static bool started = false;
+    if (!started) {
+        clock_freq = SDL_GetPerformanceFrequency();
+        clock_start = SDL_GetPerformanceCounter();
+        started = true;
+    }
+}
+// Starts the clock with the program, not at its first reading. The game's
+// thread also asks for exact wake-ups: a delay(5) that ends 50 us late,
+// 37 times in a sweep, would stretch the sweep audibly.
+struct ClockStarter {
+    ClockStarter()
+    {
+        start_clock();
+#ifdef __linux__
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+    }
+} clock_starter;
+
+// ---- Presentation ----
+
+void collect_dirty()
+{
+    GfxRect r[32];
+    for (;;) {
+        int n = gfx_take_dirty(r, 32);
+        if (n <= 0) return;
+        for (int i = 0; i < n; i++) {
+            if (n_pending == MAX_PENDING) {
+                need_full = true;
+                continue;
+            }
+            pending[n_pending++] = r[i];
+        }
+        if (n < 32) return;
+    }
+}
+
+bool present_pending()
+{
+    return window != nullptr && (need_full || n_pending > 0);
+}
+
+long long slot_of(long long t) { return t / refresh_us; }
+
+void fill_black(SDL_Surface* s, SdlLayout L)
+{
+    // The margins around the picture.
+    Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    int pw = GFX_W * L.scale, ph = GFX_H * L.scale;
+    SDL_Rect bands[4] = {
+        {0, 0, s->w, L.oy},
+        {0, L.oy + ph, s->w, s->h - (L.oy + ph)},
+        {0, L.oy, L.ox, ph},
+        {L.ox + pw, L.oy, s->w - (L.ox + pw), ph},
+    };
+    for (SDL_Rect& b : bands)
+        if (b.w > 0 && b.h > 0) SDL_FillRect(s, &b, black);
+}
+
+void present(long long now)
+{
+    collect_dirty();
+    if (!present_pending()) return;
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s || (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0)) {
+        last_slot = slot_of(now);   // try again at the next refresh, not at once
+        return;
+    }
+    if (s != last_surface || s->w != last_w || s->h != last_h || s->format->format != last_format) {
+        last_surface = s;
+        last_w = s->w;
+        last_h = s->h;
+        last_format = s->format->format;
+        need_full = true;
+        std::memset(last_rgb, 0xFF, sizeof last_rgb);   // map the colours afresh
+    }
+    uint32_t rgb[16];
+    gfx_palette(rgb);
+    if (std::memcmp(rgb, last_rgb, sizeof rgb) != 0) {
+        for (int i = 0; i < 16; i++)
+            lut[i] = SDL_MapRGB(s->format, (rgb[i] >> 16) & 0xFF, (rgb[i] >> 8) & 0xFF, rgb[i] & 0xFF);
+        std::memcpy(last_rgb, rgb, sizeof rgb);
+        need_full = true;
+    }
+
+    const SdlLayout L = sdl_layout(s->w, s->h);
+    const uint8_t* fb = gfx_pixels();
+    const int bpp = s->format->BytesPerPixel;
+    if (need_full) {
+        fill_black(s, L);
+        SDL_Rect r = sdl_scale_rect(fb, lut, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, s->pixels, s->pitch,
+                                    bpp, s->w, s->h, L);
+        stats.pixels += (long long)r.w * r.h;
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        SDL_UpdateWindowSurface(window);
+        stats.full_redraws++;
+    } else {
+        SDL_Rect rects[MAX_PENDING];
+        int n = 0;
+        for (int i = 0; i < n_pending; i++) {
+            SDL_Rect r = sdl_scale_rect(fb, lut, pending[i], s->pixels, s->pitch, bpp, s->w, s->h, L);
+            if (r.w > 0 && r.h > 0) {
+                rects[n++] = r;
+                stats.pixels += (long long)r.w * r.h;
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
+    }
+    stats.presents++;
+    need_full = false;
+    n_pending = 0;
+    last_slot = slot_of(now);
+}
+
+// Presents when something changed and this display refresh has not had its
+// present yet.
+void present_if_due(long long now)
+{
+    collect_dirty();
+    if (present_pending() && slot_of(now) != last_slot) present(now);
+}
+
+// When the pending change may be presented; -1 when none is pending.
+long long next_present_us(long long now)
+{
+    if (!present_pending()) return -1;
+    if (slot_of(now) != last_slot) return now;
+    return (last_slot + 1) * refresh_us;
+}
+
+void toggle_fullscreen()
+{
+    if (!window) return;
+    if (!fullscreen) {
+        SDL_GetWindowSize(window, &saved_w, &saved_h);
+        SDL_GetWindowPosition(window, &saved_x, &saved_y);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) fullscreen = true;
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, saved_w, saved_h);
+        SDL_SetWindowPosition(window, saved_x, saved_y);
+        fullscreen = false;
+    }
+    need_full = true;
+}
+
+void read_refresh_rate()
+{
+    SDL_DisplayMode mode;
+    int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate >= 24)
+        hz = mode.refresh_rate;
+    refresh_us = 1000000 / hz;
+}
+
+// ---- Keys ----
+
+void key_down(int id, int ascii, int scan)
+{
+    kb_key_down(id, ascii, scan, be_now_us());
+}
+
+// A printable key whose text did not come: use its fallback character,
+// unless this system sends text (then it was a dead key or the like, and
+// its text comes with a later key).
+void resolve_pending_key()
+{
+    if (pending_key.active && pending_key.deliver && !text_seen && pending_key.fallback)
+        key_down(pending_key.id, pending_key.fallback, pending_key.scan);
+    pending_key.active = false;
+}
+
+// Next code point of UTF-8 text; advances *p.
+unsigned next_code_point(const unsigned char** p)
+{
+    const unsigned char* s = *p;
+    unsigned c = *s++;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) c &= 0x3F >> more;
+    for (; more > 0 && (*s & 0xC0) == 0x80; more--) c = (c << 6) | (*s++ & 0x3F);
+    *p = s;
+    return c;
+}
+
+void text_input(const char* text)
+{
+    text_seen = true;
+    const unsigned char* p = (const unsigned char*)text;
+    while (*p) {
+        unsigned c = next_code_point(&p);
+        bool printable = c >= 32 && c < 127;
+        if (pending_key.active) {
+            if (pending_key.deliver && printable) key_down(pending_key.id, (int)c, pending_key.scan);
+            pending_key.active = false;
+        } else if (printable) {
+            kb_push((int)c, 0);   // text without a key of its own (composed characters)
+        }
+    }
+}
+
+void key_event(const SDL_KeyboardEvent& k)
+{
+    const SDL_Scancode sc = k.keysym.scancode;
+    const int id = (int)sc;
+    if (k.type == SDL_KEYUP) {
+        if (sc < SDL_NUM_SCANCODES && swallowed[sc]) {
+            swallowed[sc] = false;
+            return;
+        }
+        kb_key_up(id);
+        return;
+    }
+    resolve_pending_key();
+    // Held keys repeat in emulated time; the desktop's repeats are not ours.
+    if (k.repeat) {
+        pending_key = PendingKey{true, false, id, 0, 0};
+        return;
+    }
+    if (sdl_is_platform_hotkey(k.keysym.sym, sc, k.keysym.mod)) {
+        if (sc < SDL_NUM_SCANCODES) swallowed[sc] = true;
+        pending_key = PendingKey{true, false, id, 0, 0};
+        toggle_fullscreen();
+        return;
+    }
+    SdlKey m = sdl_map_key(k.keysym.sym, sc, k.keysym.mod);
+    if (m.kind == SK_TEXT) {
+        pending_key = PendingKey{true, true, id, m.scan, m.ascii};
+        return;
+    }
+    if (m.kind == SK_KEY) key_down(id, m.ascii, m.scan);
+    pending_key = PendingKey{true, false, id, 0, 0};
+}
+
+void release_keys()
+{
+    kb_release_all();
+    pending_key.active = false;
+    std::memset(swallowed, 0, sizeof swallowed);
+}
+
+void quit_requested()
+{
+    if (quitting) return;   // the window close and the quit event come together
+    quitting = true;
+    pc_quit_requested();
+}
+
+void handle_event(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        quit_requested();
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        key_event(e.key);
+        break;
+    case SDL_TEXTINPUT:
+        text_input(e.text.text);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            quit_requested();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            release_keys();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            need_full = true;
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            read_refresh_rate();
+            need_full = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Handles `first` (if any) and every event already waiting.
+void drain_events(const SDL_Event* first)
+{
+    if (!video_up) return;
+    if (first) handle_event(*first);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle_event(e);
+    resolve_pending_key();
+}
+
+// Sleeps until `wake` (emulated time) or until an event arrives.
+void sleep_until(long long wake)
+{
+    long long left = wake - be_now_us();
+    if (left <= 0) return;
+    if (video_up && left >= 1500) {
+        // The event wait has millisecond steps: leave the last part of the
+        // wait to the precise sleep below.
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, (int)((left - 500) / 1000))) drain_events(&e);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(left));
+}
+
+void reset_state()
+{
+    window = nullptr;
+    fullscreen = false;
+    last_surface = nullptr;
+    last_w = last_h = 0;
+    last_format = 0;
+    need_full = true;
+    n_pending = 0;
+    last_slot = -1;
+    pending_key = PendingKey{false, false, 0, 0, 0};
+    text_seen = false;
+    std::memset(swallowed, 0, sizeof swallowed);
+    quitting = false;
+}
+
+}  // namespace
+
+// ---- Backend interface ----
+
+long long be_now_us()
+{
+    start_clock();
+    Uint64 d = SDL_GetPerformanceCounter() - clock_start;
+    return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
+}
+
+void be_wait_until(long long t_us, int wake_on_key)
+{
+    for (;;) {
+        drain_events(nullptr);
+        long long now = be_now_us();
+        kb_update(now);
+        present_if_due(now);
+        if (wake_on_key && kb_count() > 0) return;
+        if (now >= t_us) return;
+        long long wake = t_us;
+        long long r = kb_next_repeat_us();
+        if (r >= 0 && r < wake) wake = r;
+        long long p = next_present_us(now);
+        if (p >= 0 && p < wake) wake = p;
+        if (wake < now + 200) wake = now + 200;   // never spin on a time already past
+        if (wake > t_us) wake = t_us;
+        sleep_until(wake);
+    }
+}
+
+void be_pump()
+{
+    drain_events(nullptr);
+    long long now = be_now_us();
+    kb_update(now);
+    present_if_due(now);
+}
+
+void be_idle_for_key()
+{
+    be_wait_until(be_now_us() + 5000, 1);
+}
+
+int be_open_display()
+{
+    start_clock();
+    if (window) return 0;
+    // Our own scaling into the window's surface; no OpenGL behind it (on a
+    // machine without a GPU that is a software rasteriser and costs a core).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!video_up) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
+            return -1;
+        }
+        video_up = true;
+    }
+    reset_state();
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, GFX_W, GFX_H};
+    const int s = sdl_initial_scale(usable.w, usable.h);
+    window = SDL_CreateWindow("Zum - Pek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              GFX_W * s, GFX_H * s, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window || !SDL_GetWindowSurface(window)) {
+        std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_up = false;
+        return -1;
+    }
+    SDL_SetWindowMinimumSize(window, GFX_W, GFX_H);
+    SDL_StartTextInput();
+    read_refresh_rate();
+    sdl_audio_open();
+    present(be_now_us());   // black at once rather than whatever the surface held
+    return 0;
+}
+
+void be_close_display()
+{
+    if (window) {
+        release_keys();
+        SDL_DestroyWindow(window);
+    }
+    reset_state();
+    if (video_up) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_up = false;
+    }
+}
+
+void be_present_now()
+{
+    long long now = be_now_us();
+    drain_events(nullptr);
+    present_if_due(now);
+}
+
+void be_speaker(long long t_us, unsigned hz)
+{
+    sdl_audio_open();
+    sdl_audio_push(t_us, hz);
+}
+
+void be_shutdown()
+{
+    be_close_display();
+    sdl_audio_close();
+    SDL_Quit();
+}
+
+// ---- For tests and measurements ----
+
+SDL_Window* sdl_window()
+{
+    return window;
+}
+
+SdlStats sdl_stats()
+{
+    return stats;
+}

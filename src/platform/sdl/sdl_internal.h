@@ -1,0 +1,99 @@
+// Internals of the SDL backend: the key table, the window layout and scaler,
+// the speaker synthesiser and a few counters, kept apart from the event loop
+// so they can be tested on their own. Only src/platform/sdl and its tests
+// include this.
+#pragma once
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/graphics.h"
+
+// ---- Keyboard: SDL key event -> BIOS keystroke ----
+enum SdlKeyKind {
+    SK_NONE = 0,   // the key gives no keystroke (modifiers, unknown keys)
+    SK_KEY = 1,    // deliver (ascii, scan) at once
+    SK_TEXT = 2,   // a printable character: the window system's text for the
+                   // key wins (keyboard layouts); `ascii` is the fallback
+};
+struct SdlKey { int kind; int ascii; int scan; };
+
+// The keystroke a key press gives: `sym` the layout's key code, `sc` the
+// physical key, `mod` the modifier state at the press.
+SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod);
+// Keys the platform keeps for itself (Alt+Enter, Alt+keypad Enter).
+int sdl_is_platform_hotkey(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod);
+// The PC set-1 make code of a physical key, 0 when it has none.
+int sdl_make_code(SDL_Scancode sc);
+
+// ---- Window layout and scaling ----
+// Largest integer scale of 640x480 for a window on a desktop whose usable
+// area is w x h (room is left for the window's title bar); at least 1.
+int sdl_initial_scale(int usable_w, int usable_h);
+// Where the 640x480 picture goes in a drawable of w x h pixels: integer
+// scale, centred, the rest black. ox/oy are negative when it does not fit.
+struct SdlLayout { int scale, ox, oy; };
+SdlLayout sdl_layout(int w, int h);
+// Scales the framebuffer rectangle r (inclusive, screen coordinates) into
+// `dst` (bytes_pp 1..4 per pixel, `pitch` bytes per row, dw x dh pixels)
+// through the colour table `lut` (pixel values in the drawable's format),
+// clipped to the drawable. Returns the drawable area written (w or h 0 when
+// nothing was).
+SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
+                        void* dst, int pitch, int bytes_pp, int dw, int dh, SdlLayout L);
+
+// ---- Speaker ----
+// Tone changes travel from the game thread to the audio thread through a
+// single-producer single-consumer ring.
+struct SpeakerEvent { long long t_us; unsigned hz; };
+struct SpeakerQueue {
+    enum { SIZE = 16384 };
+    SpeakerEvent ev[SIZE];
+    std::atomic<unsigned> head{0};   // next slot the producer writes
+    std::atomic<unsigned> tail{0};   // next slot the consumer reads
+    bool push(const SpeakerEvent& e);
+    bool pop(SpeakerEvent* e);
+    void clear();                    // only while the consumer is stopped
+};
+
+// The frequency a PC speaker really plays for a request of `hz` (the timer
+// divides 1193182 Hz by a 16-bit integer); 0 for hz == 0.
+double sdl_speaker_hz(unsigned hz);
+
+// Square-wave synthesiser: band-limited (polyBLEP), phase-continuous across
+// tone changes, short ramps when the tone starts and stops, a gentle
+// low-pass and a DC blocker; peaks around -15 dBFS.
+struct SpeakerSynth {
+    int rate = 48000;
+    double phase = 0, inc = 0;      // oscillator, cycles and cycles per sample
+    bool on = false;                // the speaker is programmed to sound
+    double env = 0, ramp = 0;       // amplitude envelope and its step per sample
+    double lp = 0, lp_k = 0;        // one-pole low-pass
+    double dc_x = 0, dc_y = 0, dc_r = 0;  // DC blocker
+    bool has_next = false;          // next tone change, already taken from the queue
+    SpeakerEvent next{};
+
+    void init(int sample_rate);
+    void set_tone(unsigned hz);
+    // Renders n samples; sample i belongs to emulated time t0_us + i * 1e6 / rate.
+    // Tone changes due by a sample's time are applied before it, in order.
+    void render(SpeakerQueue& q, int16_t* out, int n, double t0_us);
+};
+enum { SDL_SPEAKER_LATENCY_US = 40000 };  // tones sound this long after their time
+extern const double SDL_SPEAKER_PEAK;     // linear peak level of a steady tone
+
+// The audio device (opened lazily; the game runs silently without one).
+void sdl_audio_open();
+void sdl_audio_close();
+int sdl_audio_rate();                      // 0 when no device is open
+void sdl_audio_push(long long t_us, unsigned hz);
+
+// ---- Window state seen by tests and measurements ----
+SDL_Window* sdl_window();
+struct SdlStats {
+    long presents;         // updates of the window
+    long full_redraws;     // of which whole-window redraws
+    long long pixels;      // drawable pixels written by the scaler
+};
+SdlStats sdl_stats();

@@ -1,0 +1,215 @@
+// The PC speaker on the sound card: tone changes in emulated time, rendered
+// by the audio callback a fixed latency later into a soft square wave.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_internal.h"
+
+const double SDL_SPEAKER_PEAK = 0.165;   // about -15.6 dBFS before the filters' overshoot
+
+// ---- Queue ----
+
+bool SpeakerQueue::push(const SpeakerEvent& e)
+{
+    unsigned h = head.load(std::memory_order_relaxed);
+    unsigned t = tail.load(std::memory_order_acquire);
+    if (h - t >= (unsigned)SIZE) return false;
+    ev[h % SIZE] = e;
+    head.store(h + 1, std::memory_order_release);
+    return true;
+}
+
+bool SpeakerQueue::pop(SpeakerEvent* e)
+{
+    unsigned t = tail.load(std::memory_order_relaxed);
+    unsigned h = head.load(std::memory_order_acquire);
+    if (t == h) return false;
+    *e = ev[t % SIZE];
+    tail.store(t + 1, std::memory_order_release);
+    return true;
+}
+
+void SpeakerQueue::clear()
+{
+    head.store(0);
+    tail.store(0);
+}
+
+// ---- Synthesiser ----
+
+double sdl_speaker_hz(unsigned hz)
+{
+    if (hz == 0) return 0;
+    const unsigned long clock = 1193182;
+    unsigned long divisor = (clock / hz) & 0xFFFF;   // the timer's register is 16 bits wide
+    if (divisor == 0) divisor = 65536;              // and 0 counts 65536
+    return (double)clock / (double)divisor;
+}
+
+void SpeakerSynth::init(int sample_rate)
+{
+    const double pi = 3.14159265358979323846;
+    rate = sample_rate > 0 ? sample_rate : 48000;
+    phase = inc = 0;
+    on = false;
+    env = 0;
+    ramp = 1.0 / (0.001 * rate);                        // 1 ms fade in and out
+    lp = 0;
+    lp_k = 1.0 - std::exp(-2.0 * pi * 7000.0 / rate);   // gentle: 7 kHz, one pole
+    dc_x = dc_y = 0;
+    dc_r = 1.0 - 2.0 * pi * 4.0 / rate;                 // DC blocker at about 4 Hz
+    has_next = false;
+}
+
+void SpeakerSynth::set_tone(unsigned hz)
+{
+    double f = sdl_speaker_hz(hz);
+    // Tones beyond what the sample rate can carry would only alias; they
+    // are above hearing anyway.
+    if (f <= 0 || f > 0.45 * rate) {
+        on = false;
+        return;
+    }
+    if (!on && env <= 0) phase = 0;   // a tone from silence starts at its edge
+    inc = f / rate;
+    on = true;
+}
+
+namespace {
+// Correction of a unit step smoothed over one sample either side of the edge.
+inline double blep(double t, double dt)
+{
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+}  // namespace
+
+void SpeakerSynth::render(SpeakerQueue& q, int16_t* out, int n, double t0_us)
+{
+    const double us_per_sample = 1e6 / rate;
+    for (int i = 0; i < n; i++) {
+        const double t = t0_us + i * us_per_sample;
+        for (;;) {
+            if (!has_next) has_next = q.pop(&next);
+            if (!has_next || (double)next.t_us > t) break;
+            set_tone(next.hz);
+            has_next = false;
+        }
+
+        double x = 0;
+        if (on || env > 0) {
+            env = on ? std::fmin(1.0, env + ramp) : std::fmax(0.0, env - ramp);
+            double v = phase < 0.5 ? 1.0 : -1.0;
+            v += blep(phase, inc);
+            double p2 = phase + 0.5;
+            if (p2 >= 1.0) p2 -= 1.0;
+            v -= blep(p2, inc);
+            phase += inc;
+            if (phase >= 1.0) phase -= 1.0;
+            x = v * env * SDL_SPEAKER_PEAK;
+        }
+        lp += lp_k * (x - lp);
+        double y = lp - dc_x + dc_r * dc_y;
+        dc_x = lp;
+        dc_y = y;
+        if (std::fabs(y) < 1e-12) y = 0;   // no denormals in long silences
+
+        double s = y * 32767.0;
+        if (s > 32767.0) s = 32767.0;
+        if (s < -32768.0) s = -32768.0;
+        out[i] = (int16_t)std::lrint(s);
+    }
+}
+
+// ---- Device ----
+
+namespace {
+
+SpeakerQueue queue;
+SpeakerSynth synth;
+SDL_AudioDeviceID device = 0;
+int device_rate = 0;
+bool tried = false;
+// Emulated time of the next sample to render. It follows the clock minus
+// the latency, with small corrections so that the sound card's clock and
+// ours may drift apart without a click.
+double cursor_us = 0;
+bool cursor_set = false;
+
+void SDLCALL audio_callback(void*, Uint8* stream, int len)
+{
+    int n = len / (int)sizeof(int16_t);
+    double target = (double)(be_now_us() - SDL_SPEAKER_LATENCY_US);
+    double err = target - cursor_us;
+    if (!cursor_set || std::fabs(err) > 200000.0) {
+        cursor_us = target;        // first buffer, or after a long stall
+        cursor_set = true;
+    } else {
+        cursor_us += err * 0.05;   // at most a few hundred microseconds a buffer
+    }
+    synth.render(queue, (int16_t*)stream, n, cursor_us);
+    cursor_us += n * 1e6 / synth.rate;
+}
+
+}  // namespace
+
+void sdl_audio_open()
+{
+    if (tried) return;
+    tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;   // no sound, the game goes on
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = 48000;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audio_callback;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    queue.clear();
+    synth.init(have.freq);
+    device_rate = synth.rate;
+    cursor_set = false;
+    SDL_PauseAudioDevice(device, 0);
+}
+
+void sdl_audio_close()
+{
+    if (device != 0) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    device_rate = 0;
+    tried = false;
+}
+
+int sdl_audio_rate()
+{
+    return device_rate;
+}
+
+void sdl_audio_push(long long t_us, unsigned hz)
+{
+    if (device == 0) return;
+    // The ring holds several seconds of the busiest effect; should the audio
+    // thread ever stall that long, wait for it rather than lose the order.
+    for (int tries = 0; !queue.push(SpeakerEvent{t_us, hz}); tries++) {
+        if (tries >= 500) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}

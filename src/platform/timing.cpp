@@ -1,0 +1,150 @@
+// The BIOS clock, the retrace port, delay and the speaker timeline, and the
+// rule that turns the game's busy polling into real waits.
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/pc_core.h"
+
+// ---- Polls into waits ----
+//
+// The frame loop reads t0 = clock() once and then spins until the clock has
+// moved on. Its first read of a frame gives the same tick as the last read
+// of the previous frame's spin, so a wait on the first repeat would make
+// every frame two ticks long; the wait comes on the second repeat.
+namespace {
+struct PollState { int count; long long answer; };
+PollState polls[PC_POLL_KINDS];
+}  // namespace
+
+int pc_poll_repeat(int kind, long long answer) {
+    PollState& p = polls[kind];
+    if (p.count > 0 && p.answer == answer) {
+        p.count++;
+    } else {
+        p.count = 1;
+        p.answer = answer;
+    }
+    return p.count >= 3;
+}
+
+void pc_poll_activity() {
+    for (PollState& p : polls) p.count = 0;
+}
+
+void pc_poll_waited(int kind) {
+    for (int k = 0; k < PC_POLL_KINDS; k++)
+        if (k != kind) polls[k].count = 0;
+}
+
+// ---- Time arithmetic ----
+// Ticks run at 1193182 / 65536 per second. 128-bit products keep the formula
+// exact for any time a run can reach.
+int32_t pc_ticks_at(long long t_us) {
+    if (t_us <= 0) return 0;
+    unsigned __int128 num = static_cast<unsigned __int128>(t_us) * 1193182u;
+    return static_cast<int32_t>(num / (65536ull * 1000000ull));
+}
+
+long long pc_tick_start_us(int32_t tick) {
+    if (tick <= 0) return 0;
+    unsigned __int128 num = static_cast<unsigned __int128>(tick) * 65536ull * 1000000ull;
+    return static_cast<long long>((num + 1193182u - 1) / 1193182u);
+}
+
+// 640x480 refreshes at 59.94 Hz: refresh n starts at n * 1e8 / 5994 us,
+// and its first PC_RETRACE_US are the vertical retrace.
+long long pc_refresh_start_us(long long n) {
+    if (n <= 0) return 0;
+    unsigned __int128 num = static_cast<unsigned __int128>(n) * 100000000ull;
+    return static_cast<long long>((num + 5994 - 1) / 5994);
+}
+
+long long pc_refresh_index(long long t_us) {
+    if (t_us <= 0) return 0;
+    unsigned __int128 num = static_cast<unsigned __int128>(t_us) * 5994u;
+    return static_cast<long long>(num / 100000000ull);
+}
+
+// ---- The BIOS clock ----
+int32_t bios_clock() {
+    int32_t t = pc_ticks_at(be_now_us());
+    if (pc_poll_repeat(PC_POLL_CLOCK, t)) {
+        be_wait_until(pc_tick_start_us(t + 1), 0);
+        pc_poll_waited(PC_POLL_CLOCK);
+        t = pc_ticks_at(be_now_us());
+        pc_poll_repeat(PC_POLL_CLOCK, t);
+    }
+    return t;
+}
+
+// ---- Port input ----
+namespace {
+unsigned char retrace_status(long long now) {
+    long long n = pc_refresh_index(now);
+    return now < pc_refresh_start_us(n) + PC_RETRACE_US ? 0x08 : 0x00;
+}
+}  // namespace
+
+unsigned char inportb(unsigned port) {
+    if (port != 0x3DA) return 0xFF;
+    long long now = be_now_us();
+    unsigned char v = retrace_status(now);
+    if (pc_poll_repeat(PC_POLL_RETRACE, v)) {
+        // Wait for the next edge: the end of this retrace, or the start of
+        // the next one.
+        long long n = pc_refresh_index(now);
+        long long edge = v ? pc_refresh_start_us(n) + PC_RETRACE_US : pc_refresh_start_us(n + 1);
+        be_wait_until(edge, 0);
+        pc_poll_waited(PC_POLL_RETRACE);
+        v = retrace_status(be_now_us());
+        pc_poll_repeat(PC_POLL_RETRACE, v);
+    }
+    return v;
+}
+
+// ---- Speaker and delay ----
+//
+// Each tone change is placed on a speaker timeline. Reprogramming the
+// speaker costs SOUND_CALL_US of emulated time, so a run of sound() calls
+// without delays between them (the game's chirps) sounds as a short chirp
+// instead of collapsing into nothing; nosound() lets the timeline catch up,
+// so an effect ends before its caller goes on.
+namespace {
+long long spk_t = 0;
+long long now_or_speaker() {
+    long long now = be_now_us();
+    return now > spk_t ? now : spk_t;
+}
+}  // namespace
+
+// Both calls take the PC's 16-bit unsigned arguments: a negative count from
+// 16-bit arithmetic means what it meant there (delay(-1) is 65535 ms), never
+// a wait of weeks.
+void sound(unsigned hz) {
+    long long t = now_or_speaker();
+    be_speaker(t, hz & 0xFFFF);
+    spk_t = t + SOUND_CALL_US;
+    pc_poll_activity();
+}
+
+void nosound() {
+    long long t = now_or_speaker();
+    be_speaker(t, 0);
+    spk_t = t;
+    be_wait_until(t, 0);
+    pc_poll_activity();
+}
+
+void delay(unsigned ms) {
+    long long end = now_or_speaker() + static_cast<long long>(ms & 0xFFFF) * 1000;
+    be_wait_until(end, 0);
+    spk_t = end;
+    pc_poll_activity();
+}
+
+// ---- Fresh program ----
+void pc_timing_reset() {
+    pc_poll_activity();
+    spk_t = 0;
+}

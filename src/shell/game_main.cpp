@@ -1,0 +1,32 @@
+// The game's main loop: start-up, the title, the menu and its six actions,
+// and the exit box.
+#include "platform/graphics.h"
+#include "play/play.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+
+void game_main() {
+    startup();
+    draw_title();
+    for (;;) {
+        int16_t choice = main_menu();
+        if (choice == 0) {          // New Game
+            clearviewport();
+            run_game();
+            end_game();
+            draw_title();
+        } else if (choice == 1 || choice == 3) {   // Options, Instructions
+            show_not_implemented();
+        } else if (choice == 2) {   // View High Scores
+            clearviewport();
+            show_high_scores();
+            draw_title();
+        } else if (choice == 4) {   // Credits
+            show_credits();
+        } else if (choice == 5) {   // Exit Game
+            if (ask_yes_no(messages[8]) == 'Y') break;
+        }
+    }
+    show_exit_screen();
+}

@@ -1,0 +1,40 @@
+// Keyboard helpers: the key reader that folds extended keys and lower-case
+// letters into one code, the keyboard flush, the retrace wait and the pause.
+#include "ui/ui.h"
+
+#include "platform/conio.h"
+#include "platform/dos.h"
+#include "shell/shell.h"
+
+// One code per keystroke: an extended key arrives as 0 and its scan code and
+// comes back as the scan code; a..z come back upper-cased. The comparison is
+// made on the signed byte, so codes 128..255 are never changed.
+int8_t read_key() {
+    int8_t c = static_cast<int8_t>(getch());
+    if (c == 0) c = read_key();
+    if (c >= 97 && c <= 122) c = static_cast<int8_t>(c - 32);
+    return c;
+}
+
+// Discards every keystroke already waiting, both bytes of an extended key.
+void flush_keys() {
+    while (kbhit()) read_key();
+}
+
+// Waits for the start of the next vertical retrace: first for a retrace in
+// progress to end, then for the next one to begin.
+void wait_vretrace() {
+    if (vsync_on == 0) return;
+    while (inportb(0x3DA) & 0x08) {
+    }
+    while (!(inportb(0x3DA) & 0x08)) {
+    }
+}
+
+// The W key during play: silence, wait for any key, and swallow it.
+void pause_game() {
+    nosound();
+    while (!kbhit()) {
+    }
+    flush_keys();
+}

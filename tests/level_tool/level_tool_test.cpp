@@ -1,0 +1,269 @@
+// The level compiler: the binary layout it writes, the round trip through
+// dump, the sources it refuses, and the check of playable and broken levels.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "support/harness.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string output;   // standard output and standard error
+};
+
+ToolRun run_tool(const std::string& args) {
+    ToolRun r;
+    std::string cmd = std::string("'") + ZP_LEVEL_TOOL + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// A playable level: the player in the left corridor, a chaser in a pen whose
+// door it stands in line with, a prey, a vertical slot across the bottom
+// corridor and a horizontal one across the right one. Every dot lies where
+// the player's eating reaches.
+const char* const good_source =
+    "level 1\n"
+    "tile wall1.cim\n"
+    "outline 9\n"
+    "start_slot horizontal\n"
+    "bar_stock 5\n"
+    "chase_odds 4\n"
+    "flee_odds 3\n"
+    "bar_life 100\n"
+    "door 1\n"
+    "player 3 3 Right\n"
+    "chaser chaser1.c8 9 3 Down\n"
+    "prey prey1.c8 21 15 Left\n"
+    "map\n"
+    "#########################\n"
+    "#  .  #     #  .......  #\n"
+    "#  .  #     #  .     .  #\n"
+    "#. . .#     #...........#\n"
+    "#. . .#     #. . . . . .#\n"
+    "#. . .#     #. ....... .#\n"
+    "#. . .#=    #. . .#- . .#\n"
+    "#. ................... .#\n"
+    "#. . .   .   . . . . . .#\n"
+    "#.......................#\n"
+    "#. . . . . .   .   . . .#\n"
+    "#. ................... .#\n"
+    "#. . .#. . .#    ##. . .#\n"
+    "#. ..............|.... .#\n"
+    "#. . . . . .       . . .#\n"
+    "#.......................#\n"
+    "#  .     .           .  #\n"
+    "#  ...................  #\n"
+    "#########################\n"
+    "end\n";
+
+// The source with one map cell changed.
+std::string with_cell(std::string src, int col, int row, char ch) {
+    size_t at = src.find("map\n") + 4;
+    for (int r = 0; r < row; r++) at = src.find('\n', at) + 1;
+    src[at + static_cast<size_t>(col)] = ch;
+    return src;
+}
+
+// The source with one line (given whole, without its newline) replaced.
+std::string with_line(std::string src, const std::string& old_line, const std::string& new_line) {
+    size_t at = src.find(old_line + "\n");
+    if (at == std::string::npos) return "line not found: " + old_line;
+    return src.replace(at, old_line.size(), new_line);
+}
+
+std::string word(int v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+
+class LevelTool : public ::testing::Test {
+protected:
+    ScratchDir dir;
+
+    // Image and sprite-set files in the formats the game loads, made from
+    // drawn pixels.
+    void write_data_files() {
+        fresh_graphics();
+        setfillstyle(SOLID_FILL, GREEN);
+        bar(0, 0, 34, 34);
+        unsigned tile_size = imagesize(0, 0, 6, 6);
+        std::string tile(tile_size, '\0');
+        getimage(0, 0, 6, 6, tile.data());
+        write_file("wall1.cim", word(7) + word(7) + word(static_cast<int>(tile_size)) + tile);
+        unsigned size = imagesize(0, 0, 34, 34);
+        std::string block(size, '\0');
+        getimage(0, 0, 34, 34, block.data());
+        std::string set = word(35) + word(35) + word(static_cast<int>(size)) + word(8);
+        for (int k = 0; k < 8; k++) set += block;
+        write_file("chaser1.c8", set);
+        write_file("prey1.c8", set);
+    }
+    ToolRun build(const std::string& source, const std::string& out = "nivel1.bin") {
+        write_file("level.txt", source);
+        return run_tool("build level.txt " + out);
+    }
+};
+
+TEST_F(LevelTool, WritesTheGamesBinaryLayout) {
+    const std::string src =
+        "level 2\ntile t.cim\noutline 3\nstart_slot vertical\nbar_stock 4\nchase_odds 7\nflee_odds 2\n"
+        "bar_life 300\ndoor 0\nplayer 2 2 Up\nchaser ab.c8 2 3 Left\n"
+        "map\n"
+        ".#|--\n"
+        "     \n"
+        "=\" hv\n"
+        "#####\n"
+        ".....\n"
+        "end\n";
+    ToolRun r = build(src, "out.bin");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string want = word(2 * 0x1357) + std::string("t.cim", 6) + word(5) + word(5) + word(1) + word(0) +
+                       std::string("ab.c8", 6) + word(2) + word(3) + "\x4B" +   // chaser: Left
+                       word(2) + word(2) + "\x48" +                             // player: Up
+                       word(0) + word(4) + word(7) + word(2) + word(300) + word(0) + word(3) +
+                       std::string("\x01\x0A\x02\x04\x04", 5) + std::string(5, '\0') +
+                       std::string("\x0E\x10\x00\x08\x06", 5) + std::string(5, '\x0A') + std::string(5, '\x01');
+    EXPECT_EQ(read_file("out.bin"), want);
+}
+
+TEST_F(LevelTool, BuildDumpBuildRoundTrips) {
+    ASSERT_EQ(build(good_source).status, 0);
+    std::string first = read_file("nivel1.bin");
+    ToolRun dumped = run_tool("dump nivel1.bin");
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    EXPECT_EQ(dumped.output, good_source);   // the good source is canonical
+    ASSERT_EQ(build(dumped.output, "again.bin").status, 0);
+    EXPECT_EQ(read_file("again.bin"), first);
+}
+
+TEST_F(LevelTool, DumpWritesTheCanonicalForm) {
+    // Comments, blank lines, spacing, numeric and lower-case directions and a
+    // legend of own characters all come back in one fixed form.
+    const std::string src =
+        "# a test level\n\n"
+        "level   3   # third file\n"
+        "tile x.cim\n"
+        "outline 15\nstart_slot 1\nbar_stock 2\nchase_odds 1\nflee_odds 9\nbar_life -2\ndoor 0\n"
+        "player 2 2 80\n"
+        "prey p.c8 2 2 5\n"
+        "chaser c.c8 2 2 left\n"
+        "code x 3\n"
+        "code Q 200\n"
+        "map\n"
+        "#x.Q.\n"
+        "     \n"
+        "     \n"
+        "     \n"
+        "#####\n"
+        "end\n"
+        "# after the map\n";
+    ASSERT_EQ(build(src).status, 0);
+    ToolRun dumped = run_tool("dump nivel1.bin");
+    ASSERT_EQ(dumped.status, 0) << dumped.output;
+    EXPECT_EQ(dumped.output,
+              "level 3\ntile x.cim\noutline 15\nstart_slot horizontal\nbar_stock 2\nchase_odds 1\nflee_odds 9\n"
+              "bar_life -2\ndoor 0\nplayer 2 2 Down\nchaser c.c8 2 2 Left\nprey p.c8 2 2 5\n"
+              "code 3 3\ncode A 200\n"
+              "map\n#3.A.\n     \n     \n     \n#####\nend\n");
+}
+
+TEST_F(LevelTool, BuildRefusesBadSourcesSayingWhere) {
+    struct Case { const char* name; std::string source; const char* says; };
+    std::string too_many = good_source;
+    for (int i = 0; i < 10; i++) too_many = with_line(too_many, "chaser chaser1.c8 9 3 Down",
+                                                       "chaser chaser1.c8 9 3 Down\nchaser chaser1.c8 9 3 Down");
+    const Case cases[] = {
+        {"ragged row", with_line(good_source, "#. . . . . .       . . .#", "#. . . . . .       . . #"),
+         "map row 14 has 24 cells, row 0 has 25"},
+        {"unknown cell", with_cell(good_source, 4, 2, 'Z'), "map row 2 column 4: unknown cell character 'Z'"},
+        {"no player", with_line(good_source, "player 3 3 Right", ""), "no player line"},
+        {"bad direction", with_line(good_source, "player 3 3 Right", "player 3 3 Sideways"), "line 10:"},
+        {"long tile name", with_line(good_source, "tile wall1.cim", "tile abcdefghij.cim"), "longer than 13"},
+        {"eleven chasers", too_many, "more than 10 chaser lines"},
+        {"unknown line", with_line(good_source, "door 1", "doors 1"), "line 9: unknown line 'doors'"},
+        {"twice", with_line(good_source, "door 1", "door 1\ndoor 0"), "door given twice"},
+        {"no end", std::string(good_source).substr(0, std::string(good_source).size() - 4), "map without end"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ToolRun r = build(k.source, "bad.bin");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(k.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("level.txt"), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(LevelTool, CheckPassesAPlayableLevel) {
+    write_data_files();
+    ASSERT_EQ(build(good_source).status, 0);
+    ToolRun r = run_tool("check nivel1.bin");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("ok: 25x19 cells, 222 dots all reachable, 1 chasers, 1 prey"), std::string::npos)
+        << r.output;
+}
+
+TEST_F(LevelTool, CheckNamesTheFaultOfABrokenLevel) {
+    write_data_files();
+    struct Case { const char* name; std::string source; const char* says; };
+    std::string wide = good_source;
+    // 55 more columns in front: 80 in all.
+    for (size_t at = wide.find("map\n") + 4; wide.compare(at, 4, "end\n") != 0; at = wide.find('\n', at) + 1)
+        wide.insert(at, wide[at + 1] == '#' ? std::string(55, '#') : "#" + std::string(54, ' '));
+    const Case cases[] = {
+        {"corner dot", with_cell(good_source, 1, 1, '.'), "cell (1, 1): this dot cannot be eaten"},
+        {"dot in the pen", with_cell(good_source, 8, 2, '.'), "cell (8, 2): this dot cannot be eaten"},
+        {"slot end open", with_cell(good_source, 17, 12, ' '),
+         "vertical slot at cell (17, 13): its band ends in cell (17, 12), which is not a wall"},
+        {"slot over a wall", with_cell(good_source, 21, 6, '#'), "horizontal slot at cell (19, 6): its band crosses the wall in cell (21, 6)"},
+        {"prey on a wall", with_line(good_source, "prey prey1.c8 21 15 Left", "prey prey1.c8 22 15 Left"),
+         "prey 0 (prey1.c8) starts at cell (22, 15): cell (24, 13) of its block is a wall"},
+        {"door out of line", with_cell(with_cell(good_source, 7, 6, ' '), 8, 6, '='),
+         "chaser 0 (chaser1.c8) starts at cell (9, 3) in the pen and can never stand in line with its door"},
+        {"missing sprite set", with_line(good_source, "prey prey1.c8 21 15 Left", "prey prey2.c8 21 15 Left"),
+         "sprite-set file prey2.c8 is not in"},
+        {"tag of another file", with_line(good_source, "level 1", "level 2"),
+         "level tag 9902 is not that of file number 1 (4951), it is that of nivel2.bin"},
+        {"too wide", wide, "80 columns do not fit the play area"},
+        {"odds of 0", with_line(good_source, "chase_odds 4", "chase_odds 0"), "chase odds 0"},
+        {"refused by the game", with_line(good_source, "flee_odds 3", "flee_odds 0"),
+         "the game refuses the level: Error: Bad format in file nivel1.bin"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ToolRun b = build(k.source);
+        ASSERT_EQ(b.status, 0) << b.output;
+        ToolRun r = run_tool("check nivel1.bin");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(k.says), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(LevelTool, CheckLooksForNamedFilesInTheDataDirectory) {
+    write_data_files();
+    ASSERT_EQ(build(good_source).status, 0);
+    std::filesystem::create_directory("levels");
+    std::filesystem::rename("nivel1.bin", "levels/nivel1.bin");
+    ToolRun alone = run_tool("check levels/nivel1.bin");
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_NE(alone.output.find("wall tile file wall1.cim is not in levels"), std::string::npos) << alone.output;
+    ToolRun with_data = run_tool("check levels/nivel1.bin .");
+    EXPECT_EQ(with_data.status, 0) << with_data.output;
+}
+
+}  // namespace

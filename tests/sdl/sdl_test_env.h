@@ -1,0 +1,21 @@
+// Drivers and exit handling for the tests of the SDL backend.
+#pragma once
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/dos.h"
+
+// A real X display (Xvfb) when one is set, else SDL's dummy window; sound
+// goes to SDL's dummy device unless a test records it.
+inline void use_test_drivers()
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// pc_exit in a test ends the test, not the process.
+struct ExitCalled : std::runtime_error {
+    int status;
+    explicit ExitCalled(int s) : std::runtime_error("pc_exit"), status(s) {}
+};
+inline void throw_on_exit(int status) { throw ExitCalled(status); }

@@ -1,0 +1,376 @@
+#include "level_check.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+#include <fcntl.h>
+
+#include "actors/actors.h"
+#include "files/files.h"
+#include "level_format.h"
+#include "platform/dos.h"
+#include "play/play.h"
+#include "play/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum { BOARD_COLS_MAX = 79, BOARD_ROWS_MAX = 67, DOT_LINES_MAX = 20 };
+
+struct Report {
+    std::string path;
+    int failures = 0;
+    void fail(const std::string& what) {
+        std::printf("%s: %s\n", path.c_str(), what.c_str());
+        failures++;
+    }
+};
+
+std::string cell_name(int col, int row) {
+    return "cell (" + std::to_string(col) + ", " + std::to_string(row) + ")";
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The game's platform finds a name also when only its case differs.
+bool find_file(const std::string& dir, const std::string& name, fs::path& found) {
+    std::error_code ec;
+    fs::path exact = fs::path(dir) / name;
+    if (fs::is_regular_file(exact, ec)) {
+        found = exact;
+        return true;
+    }
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.is_regular_file(ec) && lower(e.path().filename().string()) == lower(name)) {
+            found = e.path();
+            return true;
+        }
+    }
+    return false;
+}
+
+uint8_t grid_at(const LevelData& l, int col, int row) {
+    if (col < 0 || row < 0 || col >= l.cols || row >= l.rows) return CELL_EMPTY;
+    return l.at(col, row);
+}
+
+bool is_direction(uint8_t d) { return d == DIR_UP || d == DIR_DOWN || d == DIR_LEFT || d == DIR_RIGHT; }
+
+// Start cell of one actor: the centre range, the wall-free block, the direction.
+void check_start(Report& rep, const LevelData& l, const std::string& who, int col, int row, uint8_t dir) {
+    std::string at = who + " starts at " + cell_name(col, row);
+    if (col < 2 || col > l.cols - 3 || row < 2 || row > l.rows - 3) {
+        rep.fail(at + ": outside the centres 2 .. " + std::to_string(l.cols - 3) + " x 2 .. " +
+                 std::to_string(l.rows - 3) + " that keep its 5x5 block in the grid");
+    } else {
+        for (int r = row - 2; r <= row + 2; r++)
+            for (int c = col - 2; c <= col + 2; c++)
+                if (l.at(c, r) == CELL_WALL) rep.fail(at + ": " + cell_name(c, r) + " of its block is a wall");
+    }
+    if (!is_direction(dir)) rep.fail(at + ": start direction " + std::to_string(dir) + " is not Up, Down, Left or Right");
+}
+
+// A slot must lie exactly across a corridor: the band's two end cells are
+// walls and the five cells between them are not. A bar standing from the
+// start needs its slot four cells back.
+void check_slots(Report& rep, const LevelData& l) {
+    for (int row = 0; row < l.rows; row++) {
+        for (int col = 0; col < l.cols; col++) {
+            uint8_t code = l.at(col, row);
+            if (code == CELL_VSLOT || code == CELL_HSLOT) {
+                bool v = code == CELL_VSLOT;
+                std::string what = std::string(v ? "vertical" : "horizontal") + " slot at " + cell_name(col, row);
+                for (int k = -1; k <= 5; k++) {
+                    int c = v ? col : col + k, r = v ? row + k : row;
+                    bool end = k == -1 || k == 5;
+                    bool wall = grid_at(l, c, r) == CELL_WALL;
+                    if (end && !wall) rep.fail(what + ": its band ends in " + cell_name(c, r) + ", which is not a wall");
+                    if (!end && wall) rep.fail(what + ": its band crosses the wall in " + cell_name(c, r));
+                }
+            } else if (code == CELL_VBAR || code == CELL_HBAR) {
+                bool v = code == CELL_VBAR;
+                int c = v ? col : col - 4, r = v ? row - 4 : row;
+                if (grid_at(l, c, r) != (v ? CELL_VSLOT : CELL_HSLOT))
+                    rep.fail(std::string(v ? "vertical" : "horizontal") + " bar at " + cell_name(col, row) +
+                             ": no " + (v ? "vertical" : "horizontal") + " slot in " + cell_name(c, r));
+            }
+        }
+    }
+}
+
+// ---- Running the game's own loader ----
+
+struct LoaderExit { int status; };
+void loader_exit_hook(int status) { throw LoaderExit{status}; }
+std::string* loader_sink = nullptr;
+void loader_output(const char* bytes, size_t n) {
+    if (loader_sink) loader_sink->append(bytes, n);
+}
+
+// Loads the level with load_level from a scratch directory that holds it as
+// "nivelN.bin" beside its wall tile. Returns the exit status the loader
+// ended with (0 when it returned) and what it printed.
+int run_loader(const std::string& bytes, int number, const fs::path& tile, std::string& printed) {
+    char tmpl[] = "/tmp/zumpek-level-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        printed = "cannot make a scratch directory";
+        return -1;
+    }
+    fs::path scratch = tmpl;
+    {
+        std::ofstream f(scratch / ("nivel" + std::to_string(number) + ".bin"), std::ios::binary);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::error_code ec;
+    if (!tile.empty()) fs::copy_file(tile, scratch / tile.filename(), ec);
+    fs::path old_cwd = fs::current_path();
+    fs::current_path(scratch);
+
+    // The loader's own error line is kept for the report, not shown twice.
+    std::fflush(stdout);
+    int saved = dup(1);
+    int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) dup2(null_fd, 1);
+    loader_sink = &printed;
+    pc_capture_output(loader_output);
+    pc_set_exit_hook(loader_exit_hook);
+    int status = 0;
+    try {
+        load_level(static_cast<int16_t>(number));
+    } catch (const LoaderExit& e) {
+        status = e.status;
+    }
+    pc_set_exit_hook(nullptr);
+    pc_capture_output(nullptr);
+    loader_sink = nullptr;
+    std::fflush(stdout);
+    if (saved >= 0) {
+        dup2(saved, 1);
+        close(saved);
+    }
+    if (null_fd >= 0) close(null_fd);
+
+    fs::current_path(old_cwd);
+    fs::remove_all(scratch, ec);
+    while (!printed.empty() && (printed.back() == '\n' || printed.back() == '\r')) printed.pop_back();
+    return status;
+}
+
+// ---- Searches on the loaded grid ----
+
+const int16_t dir_codes[4] = {DIR_UP, DIR_DOWN, DIR_LEFT, DIR_RIGHT};
+const int16_t dcols[4] = {0, 0, -1, 1};
+const int16_t drows[4] = {-1, 1, 0, 0};
+
+// Where one step from centre (col, row) leads, wrap-around included.
+void step_from(int col, int row, int d, int& ncol, int& nrow) {
+    ncol = col;
+    nrow = row;
+    switch (d) {
+    case 0: nrow = row == 2 ? maze_rows - 3 : row - 1; break;
+    case 1: nrow = row + 3 == maze_rows ? 2 : row + 1; break;
+    case 2: ncol = col == 2 ? maze_cols - 3 : col - 1; break;
+    default: ncol = col + 3 == maze_cols ? 2 : col + 1; break;
+    }
+}
+
+// Every dot must lie under the eating pattern of some centre the player can
+// step to from its start. The search moves the player only as the game's
+// own movement test allows; the eating is done afterwards, once for each
+// centre reached, by the game's own eating routine.
+void check_dots(Report& rep) {
+    const int cols = maze_cols, rows = maze_rows;
+    std::vector<char> seen(static_cast<size_t>(cols) * rows, 0);
+    std::vector<int> from(static_cast<size_t>(cols) * rows, -1);   // predecessor * 4 + direction
+    auto idx = [cols](int c, int r) { return static_cast<size_t>(r) * cols + c; };
+    std::vector<std::pair<int, int>> queue;
+    queue.emplace_back(player.start_col, player.start_row);
+    seen[idx(player.start_col, player.start_row)] = 1;
+    for (size_t q = 0; q < queue.size(); q++) {
+        auto [c, r] = queue[q];
+        for (int d = 0; d < 4; d++) {
+            player.col = static_cast<int16_t>(c);
+            player.row = static_cast<int16_t>(r);
+            if (!player_can_move(dir_codes[d])) continue;
+            int nc, nr;
+            step_from(c, r, d, nc, nr);
+            if (from[idx(nc, nr)] < 0) from[idx(nc, nr)] = static_cast<int>(idx(c, r)) * 4 + d;
+            if (!seen[idx(nc, nr)]) {
+                seen[idx(nc, nr)] = 1;
+                queue.emplace_back(nc, nr);
+            }
+        }
+    }
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++) {
+            int f = from[idx(c, r)];
+            if (f < 0) continue;
+            int pred = f / 4, d = f % 4;
+            player.col = static_cast<int16_t>(pred % cols);
+            player.row = static_cast<int16_t>(pred / cols);
+            eat_dots_around(dcols[d], drows[d]);
+        }
+    }
+    int uneaten = 0;
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++) {
+            if (maze_start[r][c] != CELL_DOT || !(maze[r][c] & 1)) continue;
+            if (++uneaten <= DOT_LINES_MAX)
+                rep.fail(cell_name(c, r) + ": this dot cannot be eaten: no centre the player can reach from " +
+                         cell_name(player.start_col, player.start_row) + " covers it");
+        }
+    }
+    if (uneaten > DOT_LINES_MAX)
+        rep.fail("... and " + std::to_string(uneaten - DOT_LINES_MAX) + " more dots that cannot be eaten");
+}
+
+// The chaser leaves the pen from a centre whose line beyond the block has
+// the door's code at its corner.
+bool at_door(int c, int r) {
+    return maze_at(c - 2, r + 3) == CELL_HDOOR || maze_at(c - 2, r - 3) == CELL_HDOOR ||
+           maze_at(c - 3, r - 2) == CELL_VDOOR || maze_at(c + 3, r - 2) == CELL_VDOOR;
+}
+
+void check_pen(Report& rep) {
+    bool any_door = false;
+    for (int r = 0; r < maze_rows; r++)
+        for (int c = 0; c < maze_cols; c++)
+            if (maze[r][c] == CELL_HDOOR || maze[r][c] == CELL_VDOOR) any_door = true;
+    if (!any_door) {
+        rep.fail("the door flag is set but the map has no door cell");
+        return;
+    }
+    const int cols = maze_cols;
+    auto idx = [cols](int c, int r) { return static_cast<size_t>(r) * cols + c; };
+    for (int i = 0; i < n_chasers; i++) {
+        std::vector<char> seen(static_cast<size_t>(maze_cols) * maze_rows, 0);
+        std::vector<std::pair<int, int>> queue;
+        queue.emplace_back(chasers[i].start_col, chasers[i].start_row);
+        seen[idx(chasers[i].start_col, chasers[i].start_row)] = 1;
+        bool out = false;
+        for (size_t q = 0; q < queue.size() && !out; q++) {
+            auto [c, r] = queue[q];
+            if (at_door(c, r)) {
+                out = true;
+                break;
+            }
+            count_exits(static_cast<int16_t>(c), static_cast<int16_t>(r));
+            for (int d = 0; d < 4; d++) {
+                if (!exit_open[d]) continue;
+                int nc, nr;
+                step_from(c, r, d, nc, nr);
+                if (!seen[idx(nc, nr)]) {
+                    seen[idx(nc, nr)] = 1;
+                    queue.emplace_back(nc, nr);
+                }
+            }
+        }
+        if (!out)
+            rep.fail("chaser " + std::to_string(i) + " (" + chasers[i].sprite_file + ") starts at " +
+                     cell_name(chasers[i].start_col, chasers[i].start_row) +
+                     " in the pen and can never stand in line with its door");
+    }
+}
+
+}  // namespace
+
+int check_level(const std::string& path, const std::string& data_dir_arg) {
+    Report rep{path};
+    std::string bytes;
+    {
+        std::ifstream f(path, std::ios::binary);
+        if (!f) {
+            rep.fail("cannot be read");
+            return 1;
+        }
+        std::stringstream ss;
+        ss << f.rdbuf();
+        bytes = ss.str();
+    }
+    LevelData l;
+    std::string error;
+    if (!read_level_bin(bytes, l, error)) {
+        rep.fail(error);
+        return 1;
+    }
+    std::string data_dir = data_dir_arg;
+    if (data_dir.empty()) {
+        data_dir = fs::path(path).parent_path().string();
+        if (data_dir.empty()) data_dir = ".";
+    }
+
+    // The name gives the file number; the tag must be that number's.
+    std::string base = lower(fs::path(path).filename().string());
+    int number = 0;
+    if (base.size() == 10 && base.compare(0, 5, "nivel") == 0 && base[5] >= '1' && base[5] <= '5' &&
+        base.compare(6, 4, ".bin") == 0)
+        number = base[5] - '0';
+    int tag_number = 0;
+    for (int n = 1; n <= 5; n++)
+        if (l.tag == static_cast<int16_t>(n * LEVEL_TAG_FACTOR)) tag_number = n;
+    if (number == 0) {
+        rep.fail("the game loads levels only by the names nivel1.bin .. nivel5.bin");
+        number = tag_number ? tag_number : 1;
+    } else if (l.tag != static_cast<int16_t>(number * LEVEL_TAG_FACTOR)) {
+        rep.fail("level tag " + std::to_string(l.tag) + " is not that of file number " + std::to_string(number) +
+                 " (" + std::to_string(number * LEVEL_TAG_FACTOR) + ")" +
+                 (tag_number ? ", it is that of nivel" + std::to_string(tag_number) + ".bin" : ""));
+    }
+
+    if (l.cols > BOARD_COLS_MAX)
+        rep.fail(std::to_string(l.cols) + " columns do not fit the play area (at most 79)");
+    if (l.rows > BOARD_ROWS_MAX)
+        rep.fail(std::to_string(l.rows) + " rows reach the stock strip at the bottom (at most 67)");
+    if (l.outline < 0 || l.outline > 15)
+        rep.fail("wall outline colour " + std::to_string(l.outline) + " is not a colour 0 .. 15");
+
+    if (l.chase_odds == 0) rep.fail("chase odds 0: every chaser's choice divides by them");
+    if (l.flee_odds == 0) rep.fail("flee odds 0: every prey's choice divides by them");
+
+    check_start(rep, l, "the player", l.player_col, l.player_row, l.player_dir);
+    for (size_t i = 0; i < l.chasers.size(); i++)
+        check_start(rep, l, "chaser " + std::to_string(i) + " (" + l.chasers[i].sprite + ")", l.chasers[i].col,
+                    l.chasers[i].row, l.chasers[i].dir);
+    for (size_t i = 0; i < l.prey.size(); i++)
+        check_start(rep, l, "prey " + std::to_string(i) + " (" + l.prey[i].sprite + ")", l.prey[i].col,
+                    l.prey[i].row, l.prey[i].dir);
+    check_slots(rep, l);
+
+    fs::path tile_path, found;
+    if (!find_file(data_dir, l.tile, tile_path))
+        rep.fail("wall tile file " + l.tile + " is not in " + data_dir);
+    for (const auto* list : {&l.chasers, &l.prey})
+        for (const auto& m : *list)
+            if (!find_file(data_dir, m.sprite, found))
+                rep.fail("sprite-set file " + m.sprite + " is not in " + data_dir);
+
+    std::string printed;
+    int status = run_loader(bytes, number, tile_path, printed);
+    if (status != 0 && status != 255) {
+        rep.fail("the game refuses the level: " + printed);
+        return 1;
+    }
+    // The wall tile is loaded last: when only it fails, the level itself is
+    // in place and the searches can still run.
+    if (status == 255) rep.fail("the game cannot load the wall tile: " + printed);
+
+    if (has_door != 0) check_pen(rep);
+    check_dots(rep);
+
+    if (rep.failures) return 1;
+    int dots = 0;
+    for (uint8_t c : l.grid) dots += c == CELL_DOT;
+    std::printf("%s: ok: %dx%d cells, %d dots all reachable, %d chasers, %d prey\n", path.c_str(), l.cols, l.rows,
+                dots, static_cast<int>(l.chasers.size()), static_cast<int>(l.prey.size()));
+    return 0;
+}

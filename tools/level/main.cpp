@@ -1,0 +1,74 @@
+// zumpek-level: the level compiler.
+//   zumpek-level build SRC.txt OUT.bin    text source -> level file
+//   zumpek-level dump FILE.bin            level file -> canonical source on stdout
+//   zumpek-level check FILE.bin [DIR]     proves the level can be played
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "level_check.h"
+#include "level_format.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: zumpek-level build SRC.txt OUT.bin\n"
+                 "       zumpek-level dump FILE.bin\n"
+                 "       zumpek-level check FILE.bin [DATA_DIR]\n");
+    return 2;
+}
+
+bool read_all(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+int fail(const std::string& path, const std::string& what) {
+    std::fprintf(stderr, "zumpek-level: %s: %s\n", path.c_str(), what.c_str());
+    return 1;
+}
+
+int build(const std::string& src, const std::string& out) {
+    std::string text, error;
+    if (!read_all(src, text)) return fail(src, "cannot be read");
+    LevelData level;
+    if (!parse_level_source(text, level, error)) return fail(src, error);
+    std::string bytes = write_level_bin(level);
+    std::ofstream f(out, std::ios::binary | std::ios::trunc);
+    if (!f) return fail(out, "cannot be written");
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) return fail(out, "cannot be written");
+    return 0;
+}
+
+int dump(const std::string& path) {
+    std::string bytes, error, text;
+    if (!read_all(path, bytes)) return fail(path, "cannot be read");
+    LevelData level;
+    if (!read_level_bin(bytes, level, error)) return fail(path, error);
+    if (!write_level_source(level, text, error)) return fail(path, error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (level.trailing)
+        std::fprintf(stderr, "zumpek-level: %s: %zu bytes after the grid are ignored\n", path.c_str(), level.trailing);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    hl_reset();   // the game's loader runs on the headless platform
+    std::string cmd = argv[1];
+    if (cmd == "build" && argc == 4) return build(argv[2], argv[3]);
+    if (cmd == "dump" && argc == 3) return dump(argv[2]);
+    if (cmd == "check" && (argc == 3 || argc == 4)) return check_level(argv[2], argc == 4 ? argv[3] : "");
+    return usage();
+}
