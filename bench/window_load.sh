@@ -3,7 +3,7 @@
 # bare SDL2 reference bench/sdl_bare under a private Xvfb for SECONDS each and
 # prints CPU use (% of one core, from utime+stime in /proc/PID/stat), peak
 # RSS (VmHWM) and the thread count, with each figure as a ratio to the bare
-# window's.
+# window's. The last row runs with an audio device (SDL's dummy driver).
 #
 #   bench/window_load.sh [BUILD_DIR] [SECONDS]
 set -u
@@ -63,6 +63,9 @@ results=$(
     measure bare "$bin/sdl_bare" $run
     measure idle "$bin/sdl_load" idle $run
     measure redraw "$bin/sdl_load" redraw $run
+    # This machine may have no sound card; SDL's dummy device runs the
+    # audio thread and our callback at a real device's pace.
+    SDL_AUDIODRIVER=dummy measure redraw+snd "$bin/sdl_load" redraw $run
 )
 grep -h presents /tmp/window_load.$$.*.log 2> /dev/null
 rm -f /tmp/window_load.$$.*.log
@@ -71,9 +74,9 @@ echo "$results" | awk -v secs="$secs" '
     { name[NR] = $1; cpu[NR] = $2; rss[NR] = $3; thr[NR] = $4 }
     END {
         printf "window load under Xvfb 1600x1200, %d s each, window 1280x960 (2x)\n", secs
-        printf "%-8s %9s %10s %8s %12s %10s\n", "program", "cpu %", "peak MB", "threads", "cpu / bare", "rss / bare"
+        printf "%-10s %9s %10s %8s %12s %10s\n", "program", "cpu %", "peak MB", "threads", "cpu / bare", "rss / bare"
         for (i = 1; i <= NR; i++)
-            printf "%-8s %9.2f %10.1f %8d %12.2f %10.2f\n", name[i], cpu[i], rss[i] / 1024, thr[i],
+            printf "%-10s %9.2f %10.1f %8d %12.2f %10.2f\n", name[i], cpu[i], rss[i] / 1024, thr[i],
                    (cpu[1] > 0 ? cpu[i] / cpu[1] : 0), rss[i] / rss[1]
         printf "goals: idle < 1 %%, redraw < 2.5 %% of one core\n"
     }'

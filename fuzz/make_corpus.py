@@ -106,3 +106,33 @@ mixed = [(b"Abcdefghijklmnopqrstuvwxyz!~", b"1234567"), (b"Bob", b"  50000")] + 
 write("scores", "mixed", score_file(mixed))
 write("scores", "short", score_file(defaults)[:389])
 write("scores", "damaged", score_file(defaults)[:100] + b"X" + score_file(defaults)[101:])
+
+# Key streams for fuzz_game: (tick delta, key) pairs; key numbers index the
+# fuzzer's table, larger ones are typed as that byte.
+K = {name: i for i, name in enumerate(
+    "Up Down Left Right Enter Esc Space y n Y N s r w Backspace Tab Home End Del Ins PgUp PgDn F1".split())}
+
+
+def keys(*steps):
+    out = bytearray()
+    for delta, key in steps:
+        out += bytes([delta, K[key] if key in K else ord(key)])
+    return bytes(out)
+
+
+title = 40   # the title animation is over by then
+write("game", "exit", keys((title, "Up"), (1, "Enter"), (4, "Y")))
+write("game", "exit_refused", keys((title, "Up"), (1, "Enter"), (4, "n"), (3, "Up"), (1, "Enter"), (3, "Enter")))
+write("game", "boxes", keys((title, "Down"), (1, "Enter"), (5, "Space"), (5, "Down"), (1, "Down"), (1, "Enter"),
+                            (5, "Space"), (10, "Down"), (1, "Enter"), (5, "Esc"), (5, "Down"), (1, "Enter"),
+                            (5, "Enter"), (10, "Up"), (1, "Enter"), (4, "Y")))
+write("game", "play_abandon", keys((title, "Enter"), (30, "Left"), (10, "Up"), (8, "Space"), (8, "Right"),
+                                   (10, "Down"), (5, "s"), (5, "r"), (10, "Esc"), (4, "n"), (10, "Esc"),
+                                   (4, "Y"), (20, "Space"), (10, "Space")))
+# One dot is enough to beat the default table's last entry (0 points).
+write("game", "name_entry", keys((title, "Enter"), (25, "Left"), (20, "Right"), (20, "Esc"), (4, "Y"),
+                                 (20, "Space"), (10, "A"), (1, "b"), (1, "Backspace"), (1, "Home"),
+                                 (1, "Z"), (1, "End"), (1, "Del"), (1, "Enter"), (10, "Down"), (1, "Down"),
+                                 (1, "Enter"), (10, "Space"), (10, "Up"), (1, "Enter"), (4, "Y")))
+write("game", "long_play", keys((title, "Enter"), *[(12, d) for d in ["Left", "Up", "Right", "Down"] * 12],
+                                (6, "Space"), (30, "w"), (30, "Esc"), (4, "Y")))

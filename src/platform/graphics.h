@@ -121,3 +121,9 @@ int gfx_take_dirty(GfxRect* out, int max);
 int gfx_active();
 // Resets every graphics setting and clears the screen (used by initgraph and tests).
 void gfx_reset();
+
+// ---- Screenshots ----
+// Writes the screen as shown to `path` as a 4-bit indexed PNG: 16 palette
+// entries (gfx_palette), each pixel its colour number. Returns 1 on success,
+// 0 on failure (nothing is left at `path` then).
+int gfx_write_png_indexed(const char* path);

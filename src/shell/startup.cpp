@@ -93,7 +93,10 @@ void startup() {
     max_x = static_cast<int16_t>(getmaxx());
     max_y = static_cast<int16_t>(getmaxy());
 
+    // The buffers live for the whole run; a second start-up in the same
+    // process (the tests run the program more than once) reuses them.
     for (int i = 0; i < N_POPUPS; ++i) {
+        if (popups[i].text) continue;
         popups[i].text = static_cast<char*>(dos_alloc(POPUP_TEXT_BYTES));
         if (!popups[i].text) fatal_error(messages[1]);
     }

@@ -89,8 +89,11 @@ TEST_P(EndOfGame, NewScoreGoesWhereItRanks) {
         return;
     }
     EXPECT_GT(name_pixels(rec.at(18), rc.row, BLUE), 0) << "the name is typed in the new row";
-    for (int row = 0; row < SCORE_COUNT; row++)
-        if (row != rc.row) EXPECT_EQ(name_pixels(rec.at(18), row, BLUE), 0) << "row " << row;
+    for (int row = 0; row < SCORE_COUNT; row++) {
+        if (row != rc.row) {
+            EXPECT_EQ(name_pixels(rec.at(18), row, BLUE), 0) << "row " << row;
+        }
+    }
 
     std::vector<int32_t> expected = old;
     expected.insert(expected.begin() + rc.row, rc.score);
@@ -144,8 +147,11 @@ TEST_P(SaveOutcome, FailedSaveSoundsAndKeepsTheEntryInMemory) {
     EXPECT_STREQ(name, "AB");
     EXPECT_EQ(get_score_value(0), 9500);
     pc_faults_clear();
-    if (GetParam().fails) EXPECT_EQ(read_file("score.scr"), old_file) << "the file keeps the old table";
-    else EXPECT_NE(read_file("score.scr"), old_file);
+    if (GetParam().fails) {
+        EXPECT_EQ(read_file("score.scr"), old_file) << "the file keeps the old table";
+    } else {
+        EXPECT_NE(read_file("score.scr"), old_file);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Save, SaveOutcome, ::testing::Values(SaveCase{"Succeeds", false}, SaveCase{"Fails", true}),

@@ -99,6 +99,7 @@ Ev down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = 0) { return Ev{'d', sym, 
 Ev rep(SDL_Keycode sym, SDL_Scancode sc) { return Ev{'r', sym, sc, 0, nullptr}; }
 Ev up(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod = 0) { return Ev{'u', sym, sc, mod, nullptr}; }
 Ev text(const char* t) { return Ev{'t', 0, SDL_SCANCODE_UNKNOWN, 0, t}; }
+Ev focus_lost() { return Ev{'f', 0, SDL_SCANCODE_UNKNOWN, 0, nullptr}; }
 
 struct SeqCase {
     const char* name;
@@ -117,6 +118,7 @@ TEST_P(KeySequence, GivesTheBiosBytes)
         case 'r': push_key(SDL_KEYDOWN, e.sym, e.sc, e.mod, 1); break;
         case 'u': push_key(SDL_KEYUP, e.sym, e.sc, e.mod); break;
         case 't': push_text(e.text); break;
+        case 'f': push_window_event(SDL_WINDOWEVENT_FOCUS_LOST); break;
         }
     }
     be_pump();
@@ -134,6 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeqCase{"layout_text_wins_over_us_shift",
                 {down(SDLK_2, SDL_SCANCODE_2, SHIFT), text("\"")}, {'"'}},
         SeqCase{"no_text_events_uses_the_key", {down(SDLK_a, SDL_SCANCODE_A, SHIFT)}, {'A'}},
+        SeqCase{"press_just_before_focus_loss_counts", {down(SDLK_a, SDL_SCANCODE_A), focus_lost()}, {'a'}},
         SeqCase{"dead_key_gives_nothing_where_text_comes",
                 {down(SDLK_a, SDL_SCANCODE_A), text("a"), down(SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE),
                  down(SDLK_e, SDL_SCANCODE_E), text("e")},
@@ -149,6 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                  down(SDLK_SPACE, SDL_SCANCODE_SPACE), text(" ")},
                 {13, 27, 8, 9, 32}},
         SeqCase{"ctrl_letter", {down(SDLK_c, SDL_SCANCODE_C, CTRL)}, {3}},
+        SeqCase{"altgr_gives_the_layouts_character",
+                {down(SDLK_3, SDL_SCANCODE_3, KMOD_RALT), text("#"), down(SDLK_7, SDL_SCANCODE_7, KMOD_RALT),
+                 text("{")},
+                {'#', '{'}},
         SeqCase{"alt_letter_swallows_its_text", {down(SDLK_x, SDL_SCANCODE_X, ALT), text("x")}, {0, 0x2D}},
         SeqCase{"alt_enter_never_reaches_the_buffer",
                 {down(SDLK_RETURN, SDL_SCANCODE_RETURN, ALT), up(SDLK_RETURN, SDL_SCANCODE_RETURN),

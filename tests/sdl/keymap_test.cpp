@@ -73,6 +73,11 @@ const KeyCase cases[] = {
     {"alt_x", SDLK_x, SDL_SCANCODE_X, ALT, SK_KEY, 0, 0x2D},
     {"alt_1", SDLK_1, SDL_SCANCODE_1, ALT, SK_KEY, 0, 0x78},
     {"alt_0", SDLK_0, SDL_SCANCODE_0, ALT, SK_KEY, 0, 0x81},
+    // Right Alt is AltGr with character keys: only the text says what it gives.
+    {"altgr_digit_text_only", SDLK_3, SDL_SCANCODE_3, KMOD_RALT, SK_TEXT, 0, 0x04},
+    {"altgr_as_mode_text_only", SDLK_e, SDL_SCANCODE_E, KMOD_MODE, SK_TEXT, 0, 0x12},
+    {"right_alt_f4_is_alt", SDLK_F4, SDL_SCANCODE_F4, KMOD_RALT, SK_KEY, 0, 0x6B},
+    {"right_alt_left_is_alt", SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_RALT, SK_KEY, 0, 0x9B},
     // The keypad: digits with NumLock, cursor keys without; Shift inverts.
     {"kp8_numlock", SDLK_KP_8, SDL_SCANCODE_KP_8, NUM, SK_TEXT, '8', 0x48},
     {"kp8_no_numlock_is_up", SDLK_KP_8, SDL_SCANCODE_KP_8, 0, SK_KEY, 0, 72},

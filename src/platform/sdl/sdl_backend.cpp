@@ -301,10 +301,12 @@ void key_event(const SDL_KeyboardEvent& k)
     pending_key = PendingKey{true, false, id, 0, 0};
 }
 
+// Focus lost: a key pressed just before still counts once, but nothing
+// held goes on repeating.
 void release_keys()
 {
+    resolve_pending_key();
     kb_release_all();
-    pending_key.active = false;
     std::memset(swallowed, 0, sizeof swallowed);
 }
 

@@ -151,8 +151,12 @@ SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod)
 {
     const bool shift = (mod & KMOD_SHIFT) != 0;
     const bool ctrl = (mod & KMOD_CTRL) != 0;
-    // AltGr (reported as MODE) selects characters; it is no Alt.
-    const bool alt = (mod & KMOD_ALT) != 0 && !(mod & KMOD_MODE);
+    // The right Alt key is AltGr on most layouts (reported as RALT, or as
+    // MODE): with a character key it selects a character (# { } on many
+    // European layouts), which only the window system's text can tell. With
+    // the other keys it is an Alt like the left one.
+    const bool altgr = (mod & (KMOD_RALT | KMOD_MODE)) != 0 && !(mod & KMOD_LALT);
+    const bool alt = (mod & KMOD_ALT) != 0;
     const bool caps = (mod & KMOD_CAPS) != 0;
     const int make = sdl_make_code(sc);
 
@@ -186,6 +190,7 @@ SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod)
         if (ctrl) return key(0, 0x94);
         return shift ? key(0, 0x0F) : key(9, 0x0F);
     case SDL_SCANCODE_SPACE:
+        if (altgr) return text(32, 0x39);
         return alt ? none : ctrl ? key(32, 0x39) : text(32, 0x39);
     case SDL_SCANCODE_KP_DIVIDE:
     case SDL_SCANCODE_KP_MULTIPLY:
@@ -199,6 +204,8 @@ SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod)
     default:
         break;
     }
+
+    if (altgr) return make ? text(0, make) : none;
 
     int letter = letter_of(sym, sc);
     if (letter) {

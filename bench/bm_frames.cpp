@@ -1,0 +1,218 @@
+// Frames per second of the whole frame loop (keyboard pass, player, monsters,
+// door, bars, pop-ups, drawing) on the headless backend: one long life per
+// iteration on a fixture level, ended by Esc and Yes. Virtual time costs
+// nothing real, so the figure is the game's own work per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "files/files.h"
+#include "play/play.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+constexpr int FRAMES = 20000;
+
+void write_bytes(const std::string& name, const std::string& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+void put_word(std::string& s, int v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void graphics_on() {
+    registerfarbgidriver(EGAVGA_driver_far);
+    registerfarbgifont(triplex_font_far);
+    registerfarbgifont(european_font_far);
+    registerfarbgifont(complex_font_far);
+    registerfarbgifont(triplex_script_font_far);
+    int drv = VGA, mode = VGAHI;
+    initgraph(&drv, &mode, "");
+}
+
+std::string grab(int w, int h, const std::function<void()>& draw) {
+    clearviewport();
+    draw();
+    std::string block(imagesize(0, 0, w - 1, h - 1), '\0');
+    getimage(0, 0, w - 1, h - 1, block.data());
+    clearviewport();
+    return block;
+}
+
+void write_sprites(const std::string& name, int colour) {
+    std::string blocks;
+    int size = 0;
+    for (int k = 0; k < 8; k++) {
+        std::string b = grab(35, 35, [&] {
+            setfillstyle(SOLID_FILL, colour);
+            bar(2, 2, 32, 32);
+            setfillstyle(SOLID_FILL, BLACK);
+            bar(10 + k, 10, 14 + k, 14);
+        });
+        size = static_cast<int>(b.size());
+        blocks += b;
+    }
+    std::string s;
+    put_word(s, 35);
+    put_word(s, 35);
+    put_word(s, size);
+    put_word(s, 8);
+    write_bytes(name, s + blocks);
+}
+
+void write_image(const std::string& name, int w, int h, int colour) {
+    std::string block = grab(w, h, [&] {
+        setfillstyle(SOLID_FILL, colour);
+        bar(0, 0, w - 1, h - 1);
+    });
+    std::string s;
+    put_word(s, w);
+    put_word(s, h);
+    put_word(s, static_cast<int>(block.size()));
+    write_bytes(name, s + block);
+}
+
+struct Start { int col, row, dir; };
+
+// A level file: `map` rows of cell codes, the player's start, the monsters.
+void write_level(const std::vector<std::string>& map, Start player_start, const std::vector<Start>& chasers_at,
+                 const std::vector<Start>& prey_at) {
+    std::string s;
+    put_word(s, LEVEL_TAG_FACTOR);
+    s += std::string("wall.cim") + '\0';
+    put_word(s, static_cast<int>(map[0].size()));
+    put_word(s, static_cast<int>(map.size()));
+    put_word(s, static_cast<int>(chasers_at.size()));
+    put_word(s, static_cast<int>(prey_at.size()));
+    for (const Start& m : chasers_at) {
+        s += std::string("chaser.c8") + '\0';
+        put_word(s, m.col);
+        put_word(s, m.row);
+        s.push_back(static_cast<char>(m.dir));
+    }
+    for (const Start& m : prey_at) {
+        s += std::string("prey.c8") + '\0';
+        put_word(s, m.col);
+        put_word(s, m.row);
+        s.push_back(static_cast<char>(m.dir));
+    }
+    put_word(s, player_start.col);
+    put_word(s, player_start.row);
+    s.push_back(static_cast<char>(player_start.dir));
+    for (int v : {1, 5, 4, 3, 100, 0, 9}) put_word(s, v);   // slot, stock, odds, life, door, outline
+    for (const std::string& row : map)
+        for (char ch : row) s.push_back(static_cast<char>(ch == '#' ? CELL_WALL : ch == '.' ? CELL_DOT : CELL_EMPTY));
+    write_bytes("nivel1.bin", s);
+}
+
+// The working directory with the data files, made once.
+struct DataDir {
+    std::string path;
+    DataDir() {
+        char tmpl[] = "/tmp/zumpek-bench-XXXXXX";
+        path = mkdtemp(tmpl);
+        if (chdir(path.c_str()) != 0) std::abort();
+        hl_reset();
+        graphics_on();
+        write_sprites("sprites.c8", YELLOW);
+        write_sprites("chaser.c8", LIGHTRED);
+        write_sprites("prey.c8", LIGHTGREEN);
+        write_image("wall.cim", 7, 7, BROWN);
+        write_image("tablero.cim", 80, 480, CYAN);
+        static char buffers[N_POPUPS][6];
+        for (int i = 0; i < N_POPUPS; i++) popups[i].text = buffers[i];
+        alloc_scores();
+        load_scores("score.scr");
+    }
+};
+
+DataDir& data_dir() {
+    static DataDir d;
+    return d;
+}
+
+// Runs one life of FRAMES frames of level file 1 and returns its result.
+int16_t one_life() {
+    hl_reset();
+    graphics_on();
+    sound_on = 0;
+    vsync_on = 0;
+    panel_image = load_image("tablero.cim");
+    hl_script_add(18 + FRAMES, 27, 1);
+    hl_script_add(18 + FRAMES + 3, 'Y', 0);
+    score = 0;
+    setup_level(1, 1);
+    trap_bonus = 0;
+    show_lives(9);
+    int16_t r = play_level();
+    free_level();
+    dos_free(panel_image);
+    panel_image = nullptr;
+    return r;
+}
+
+void report(benchmark::State& state, int16_t last) {
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(FRAMES) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (last != PLAY_ABANDONED) {
+        std::fprintf(stderr, "life ended with %d at tick %d\n", last, static_cast<int>(bios_clock()));
+        state.SkipWithError("the life did not last to its end");
+    }
+}
+
+// The player runs along a row of a board full of dots, round and round
+// through the wrap-around, eating on its first lap; no monsters.
+void BM_FramesPlayerOnly(benchmark::State& state) {
+    data_dir();
+    std::vector<std::string> map(60, std::string(70, '.'));
+    for (int r = 0; r < 60; r += 10)
+        for (int c = 0; c < 70; c++) map[static_cast<size_t>(r)][static_cast<size_t>(c)] = (c % 20 < 12) ? '#' : '.';
+    write_level(map, Start{10, 5, DIR_RIGHT}, {}, {});
+    int16_t last = -1;
+    for (auto _ : state) last = one_life();
+    report(state, last);
+}
+BENCHMARK(BM_FramesPlayerOnly)->Unit(benchmark::kMillisecond);
+
+// Ten chasers and ten prey roam a board with walls; the player stands
+// walled in a pocket, out of their reach, so the life lasts.
+void BM_FramesTwentyMonsters(benchmark::State& state) {
+    data_dir();
+    std::vector<std::string> map(60, std::string(70, '.'));
+    // The pocket lies away from the edges: a monster wrapping round an edge
+    // appears there without any wall test.
+    for (int i = 7; i <= 13; i++) {
+        map[7][static_cast<size_t>(i)] = map[13][static_cast<size_t>(i)] = '#';
+        map[static_cast<size_t>(i)][7] = map[static_cast<size_t>(i)][13] = '#';
+    }
+    for (int c = 20; c < 50; c++) map[30][static_cast<size_t>(c)] = '#';
+    for (int r = 22; r < 45; r++) map[static_cast<size_t>(r)][35] = '#';
+    std::vector<Start> chasers_at, prey_at;
+    for (int i = 0; i < 10; i++) {
+        chasers_at.push_back(Start{18 + 5 * i, 18, i % 2 ? DIR_LEFT : DIR_DOWN});
+        prey_at.push_back(Start{18 + 5 * i, 50, i % 2 ? DIR_RIGHT : DIR_UP});
+    }
+    write_level(map, Start{10, 10, DIR_RIGHT}, chasers_at, prey_at);
+    int16_t last = -1;
+    for (auto _ : state) last = one_life();
+    report(state, last);
+}
+BENCHMARK(BM_FramesTwentyMonsters)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,146 @@
+// The whole game on the headless backend, driven by a random key stream over
+// the real data files: the title, the menu and its boxes, play, the bars,
+// the game-over and high-score screens and the name entry all meet keys in
+// any order and at any time.
+//
+// Input: pairs of bytes (tick delta, key). The delta (0 .. 63 BIOS ticks)
+// moves the time of the next keystroke on; the key byte picks one of the
+// keys the game reacts to (arrows, Enter, Esc, Space, the play and answer
+// letters, the text field's editing keys) or, beyond that table, is typed
+// as that raw byte. The run is bounded by a tick limit. Outcomes that are
+// ordinary: the game returns after its exit box (the player chose Exit Game
+// and Yes), or the headless backend ends it with status 3 (waiting for a key
+// after the stream ran out) or 4 (the tick limit). Anything else, an exit
+// with an error line included, is a finding: the data is sound, so the game
+// has no business refusing it.
+//
+// The data come from the build's data directory, or from the directory that
+// the environment variable ZP_FUZZ_DATA names.
+//
+// Run with -close_fd_mask=2: the backend's line at status 3 and 4 goes to
+// standard error for every input, while libFuzzer and the sanitizers keep
+// their own copy of it.
+#include <sanitizer/lsan_interface.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_common.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/headless/headless.h"
+#include "play/play.h"
+#include "play/world.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+
+#ifndef ZP_FUZZ_DATA_DIR
+#error "ZP_FUZZ_DATA_DIR names the built data directory"
+#endif
+
+namespace {
+
+enum { MAX_TICKS = 2000, DELTA_MASK = 0x3F };
+
+struct Key { int ascii, scan; };
+const Key keys[] = {
+    {0, 72}, {0, 80}, {0, 75}, {0, 77},    // Up Down Left Right
+    {13, 28}, {27, 1}, {' ', 57},          // Enter Esc Space
+    {'y', 21}, {'n', 49}, {'Y', 21}, {'N', 49},
+    {'s', 31}, {'r', 19}, {'w', 17},
+    {8, 14}, {9, 15},                      // Backspace Tab
+    {0, 71}, {0, 79}, {0, 83}, {0, 82},    // Home End Del Ins
+    {0, 73}, {0, 81}, {0, 59},             // PgUp PgDn F1
+};
+const int n_keys = sizeof keys / sizeof keys[0];
+
+// What a run leaves behind when the backend ends it in the middle: the
+// resources of the whole run and of the level being played. (A box or the
+// menu that was open keeps its saved background in a local; that memory is
+// what the real program would hand back to the system at its end.)
+void release_run() {
+    free_level();
+    for (PopupSlot& p : popups) {
+        if (p.text) dos_free(p.text);
+        p.text = nullptr;
+    }
+    if (panel_image) dos_free(panel_image);
+    panel_image = nullptr;
+    if (gameover_image) dos_free(gameover_image);
+    gameover_image = nullptr;
+    free_scores();
+}
+
+// What the game printed on standard output during the run (its error line).
+std::string printed;
+void keep_output(const char* bytes, size_t n) { printed.append(bytes, n); }
+
+// The built data directory, or another one named by ZP_FUZZ_DATA.
+void copy_data() {
+    namespace fs = std::filesystem;
+    const char* dir = std::getenv("ZP_FUZZ_DATA");
+    if (!dir || !*dir) dir = ZP_FUZZ_DATA_DIR;
+    int copied = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        if (!e.is_regular_file() || e.path().filename() == "score.scr") continue;
+        fs::copy_file(e.path(), fs::path(fuzz::scratch()) / e.path().filename(),
+                      fs::copy_options::overwrite_existing);
+        copied++;
+    }
+    if (copied == 0) {
+        std::fprintf(stderr, "fuzz_game: no data files in %s (build the data target)\n", dir);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::init(argc, argv);
+    copy_data();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every run starts as a fresh program in a directory without a score
+    // file, so an input always plays the same way.
+    std::remove("score.scr");
+    std::remove("score.scr.tmp");
+    hl_reset();
+    sound_on = 1;
+    vsync_on = 1;
+    hl_set_max_ticks(MAX_TICKS);
+    printed.clear();
+    pc_capture_output(keep_output);
+
+    int32_t tick = 0;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        tick += data[i] & DELTA_MASK;
+        if (tick >= MAX_TICKS) break;
+        uint8_t k = data[i + 1];
+        if (k < n_keys)
+            hl_script_add(tick, keys[k].ascii, keys[k].scan);
+        else
+            hl_script_add(tick, k, 0);
+    }
+
+    // A run the backend stops in the middle of a box leaves that box's
+    // saved pixels behind on the abandoned stack; that is no leak of the
+    // game's, so leak checking looks away while the game runs.
+    __lsan_disable();
+    int status = fuzz::run([] { game_main(); });
+    __lsan_enable();
+
+    if (std::getenv("FUZZ_GAME_VERBOSE"))
+        std::fprintf(stderr, "fuzz_game: %d keys, status %d, tick %ld, score %ld, level %d, lives %d\n",
+                     int(size / 2), status, long(bios_clock()), long(score), int(level_number), int(lives));
+    if (status != -1 && status != 0 && status != 3 && status != 4) {
+        std::fprintf(stderr, "fuzz_game: the game ended with status %d: %s\n", status, printed.c_str());
+        std::abort();
+    }
+    fuzz::check(status != -1 || (!panel_image && !gameover_image && !scores),
+                "the exit screen left the run's resources allocated");
+    release_run();
+    return 0;
+}

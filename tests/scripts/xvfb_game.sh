@@ -1,0 +1,361 @@
+#!/usr/bin/env bash
+# Plays the real game (the SDL window) under a virtual X server, driven with
+# xdotool like a player would:
+#   run 1: title and menu -> New Game -> a few seconds of steering -> Esc ->
+#          Yes -> game-over picture -> a key -> name entry (type a name with
+#          a correction and a refused character, Enter) -> menu -> Exit Game
+#          -> Yes: status 0 and the exit box on standard output.
+#   run 2: the same data: View High Scores shows the new name -> a key ->
+#          menu -> Exit Game -> Yes.
+# Each stage is waited for by looking at the window (a screenshot every few
+# tenths of a second until its colours show the stage) and kept as a picture
+# in BUILD_DIR/xvfb-shots (or $ZP_SHOTS). The static screens (title with the
+# menu, the high-score table) are compared pixel for pixel with the headless
+# backend's picture of the same screen, and the game-over picture with the
+# picture file itself.
+# Arguments: BUILD_DIR SOURCE_DIR
+# Environment: ZP_XVFB_SCREEN (default 800x600, where the window opens at 1x;
+# 1280x1024 gives 2x), ZP_XVFB_LIMIT (seconds for everything, default 240).
+set -u
+BUILD=${1:?build dir}
+SRC=${2:?source dir}
+GAME=$BUILD/bin/zumpek
+HEADLESS=$BUILD/bin/zumpek-headless
+IMAGE=$BUILD/bin/zumpek-image
+DATA=$BUILD/data
+XWD2PNG=$SRC/tools/xshot/xwd2png.py
+PNGCMP=$SRC/tools/xshot/pngcmp.py
+SHOTS=${ZP_SHOTS:-$BUILD/xvfb-shots}
+SCREEN=${ZP_XVFB_SCREEN:-800x600}
+LIMIT=${ZP_XVFB_LIMIT:-240}
+NAME_TYPED="Xvfb Tesz"          # then BackSpace, then "ter+!" ...
+NAME_STORED="Xvfb Tester!"      # ... and '+' is not a name character
+
+# Colours of the game's palette as the window shows them.
+BLUE=0000aa GREY=aaaaaa YELLOW=ffff55
+
+# --- What the run needs ---------------------------------------------------
+missing=""
+for tool in Xvfb xdotool xwd python3; do
+  command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
+done
+[ -z "$missing" ] || { echo "FAIL: needs$missing (apt-get install xvfb xdotool x11-apps python3)"; exit 1; }
+for f in "$GAME" "$HEADLESS" "$IMAGE"; do
+  [ -x "$f" ] || { echo "FAIL: no $f (build with ZUMPEK_SDL=ON, and the tools)"; exit 1; }
+done
+[ -s "$DATA/nivel1.bin" ] || { echo "FAIL: no data in $DATA (build the 'data' target)"; exit 1; }
+
+TMP=$(mktemp -d)
+XVFB_PID="" GAME_PID="" WATCHDOG_PID="" WIN=""
+cleanup() {
+  [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
+  # A game that does not leave on TERM is killed for good.
+  if [ -n "$GAME_PID" ]; then
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$GAME_PID" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$GAME_PID" 2>/dev/null
+  fi
+  wait 2>/dev/null
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+trap 'echo "FAIL: stopped (signal, or more than ${LIMIT}s in all)"; exit 1' INT TERM HUP
+
+# The whole run may take LIMIT seconds; the watchdog stops the script after
+# that (its cleanup ends the game and the X server) and quits on its own
+# when the script has gone.
+(
+  end=$((SECONDS + LIMIT))
+  while [ "$SECONDS" -lt "$end" ]; do
+    sleep 1
+    kill -0 $$ 2>/dev/null || exit 0
+  done
+  kill -TERM $$ 2>/dev/null
+) &
+WATCHDOG_PID=$!
+
+rm -rf "$SHOTS"
+mkdir -p "$SHOTS"
+
+die() {
+  echo "FAIL: $*"
+  if [ -n "$GAME_PID" ]; then
+    echo "--- the game's standard output ---"; head -c 2000 "$TMP/out.txt" 2>/dev/null
+    echo "--- the game's standard error ---"; tail -c 2000 "$TMP/err.txt" 2>/dev/null
+  fi
+  echo "(pictures so far: $SHOTS)"
+  exit 1
+}
+
+# --- A virtual screen on a free display number ----------------------------
+start_xvfb() {
+  local n tries=0
+  n=$((40 + $$ % 200))
+  while [ $tries -lt 40 ]; do
+    n=$((n + 1)); tries=$((tries + 1))
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    timeout -k 5 $((LIMIT + 30)) Xvfb ":$n" -screen 0 "${SCREEN}x24" -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do
+      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$XVFB_PID" 2>/dev/null || break   # lost the number to another server
+      sleep 0.1
+    done
+    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
+  done
+  die "could not start Xvfb: $(tail -3 "$TMP/xvfb.log")"
+}
+
+# --- The game -------------------------------------------------------------
+# start_game DIR: runs the game in DIR (a copy of the data) and waits for
+# its window.
+start_game() {
+  : >"$TMP/out.txt"; : >"$TMP/err.txt"
+  (cd "$1" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec timeout -k 5 $((LIMIT + 30)) "$GAME") >"$TMP/out.txt" 2>"$TMP/err.txt" &
+  GAME_PID=$!
+  WIN=""
+  local end=$((SECONDS + 30))
+  while [ -z "$WIN" ]; do
+    kill -0 "$GAME_PID" 2>/dev/null || die "the game ended before its window opened"
+    [ "$SECONDS" -lt "$end" ] || die "no window named 'Zum - Pek' after 30s"
+    WIN=$(xdotool search --onlyvisible --name '^Zum - Pek$' 2>/dev/null | head -1)
+    [ -n "$WIN" ] || sleep 0.2
+  done
+  xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+  echo "window $(xdotool getwindowgeometry "$WIN" | awk '/Geometry/ {print $2}') on a $SCREEN screen (DISPLAY $DISPLAY)"
+}
+
+# finish_game: waits for the game to end by itself; sets STATUS.
+finish_game() {
+  local end=$((SECONDS + 20))
+  while kill -0 "$GAME_PID" 2>/dev/null; do
+    [ "$SECONDS" -lt "$end" ] || die "the game did not end within 20s after Exit Game was confirmed"
+    sleep 0.2
+  done
+  wait "$GAME_PID"
+  STATUS=$?
+  GAME_PID=""
+}
+
+# Keys as a player presses them: with the window focused, through the X
+# server's test extension, so that SDL sees ordinary key events.
+press() {
+  kill -0 "$GAME_PID" 2>/dev/null || die "the game ended before the keys: $*"
+  xdotool windowfocus "$WIN" 2>/dev/null
+  xdotool key --clearmodifiers --delay 120 "$@" || die "xdotool could not press $*"
+}
+type_text() {
+  kill -0 "$GAME_PID" 2>/dev/null || die "the game ended before typing: $1"
+  xdotool windowfocus "$WIN" 2>/dev/null
+  xdotool type --clearmodifiers --delay 150 "$1" || die "xdotool could not type $1"
+}
+
+# shot NAME [--expect SPEC]...: the window as SHOTS/NAME.png (at 640x480
+# whatever the window's scale); status 0 when every expectation holds.
+shot() {
+  local name=$1; shift
+  xwd -id "$WIN" -silent >"$TMP/win.xwd" 2>"$TMP/xwd.err" || return 2
+  python3 "$XWD2PNG" "$TMP/win.xwd" "$SHOTS/$name.png" --size 640x480 "$@" >"$TMP/counts.txt" 2>&1
+}
+
+# wait_for NAME SECONDS [-m WHAT] SPEC...: screenshots the window until it
+# shows the stage described by the SPECs (X0,Y0,X1,Y1,RRGGBB,MIN[,MAX]:
+# pixels of one colour in a rectangle), keeping the last picture as
+# SHOTS/NAME.png. WHAT names the stage in the failure message.
+wait_for() {
+  local name=$1 secs=$2; shift 2
+  local what="the $name screen"
+  if [ "${1:-}" = -m ]; then what=$2; shift 2; fi
+  local args=() spec end=$((SECONDS + secs))
+  for spec in "$@"; do args+=(--expect "$spec"); done
+  while :; do
+    kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for $what"
+    shot "$name" "${args[@]}" && return 0
+    [ "$SECONDS" -lt "$end" ] || die "the window did not show $what within ${secs}s: $(cat "$TMP/counts.txt" "$TMP/xwd.err" | tr '\n' ' ')"
+    sleep 0.3
+  done
+}
+
+# wait_same NAME SECONDS REFERENCE [--at X,Y]: screenshots the window until
+# it equals the reference picture pixel for pixel (at X,Y when the reference
+# is a part of the screen); the screens compared this way are still once
+# drawn, so a difference that stays is a fault.
+wait_same() {
+  local name=$1 secs=$2 ref=$3; shift 3
+  local end=$((SECONDS + secs))
+  while :; do
+    kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for the $name screen"
+    if shot "$name"; then
+      python3 "$PNGCMP" "$SHOTS/$name.png" "$ref" "$@" >"$TMP/cmp.txt" 2>&1 && return 0
+    fi
+    [ "$SECONDS" -lt "$end" ] || die "$name.png still differs from $(basename "$ref") after ${secs}s: $(cat "$TMP/cmp.txt")"
+    sleep 0.3
+  done
+}
+
+# Reference pictures from the headless backend: the game drawn into the same
+# framebuffer with virtual time; KEYS is its key script, the picture is the
+# screen when the game waits for a key after the script.
+headless_shot() {   # DIR KEYS OUT.png
+  printf '%s\n' "$2" >"$TMP/keys.txt"
+  "$HEADLESS" --dir "$1" --keys "$TMP/keys.txt" --shot-at-exit "$3" >/dev/null 2>&1
+  [ -s "$3" ] || die "the headless game gave no picture for keys '$2'"
+}
+
+# Stages as the window shows them (640x480 coordinates):
+MENU=(  # the menu panel's grey face, "New Game" in yellow, the yellow title above
+  "160,195,479,384,$GREY,20000"
+  "170,205,469,374,$YELLOW,100"
+  "0,0,639,120,$YELLOW,300"
+)
+PLAY=(  # the side panel at the right, no menu panel left over the board
+  "560,0,639,479,$GREY,15000"
+  "0,0,550,470,$GREY,0,200"
+)
+QUESTION=(  # a grey box over the board
+  "0,0,550,470,$GREY,3000"
+)
+EXIT_QUESTION=(  # a grey box, smaller than the menu panel, with "Yes" in yellow
+  "160,195,479,384,$GREY,5000,20000"
+  "160,195,479,384,$YELLOW,300"
+)
+TABLE=(  # blue background above the heading panel, grey table panel
+  "0,0,639,35,$BLUE,20000"
+  "25,110,614,434,$GREY,100000"
+)
+NEW_ROW=(  # the new score in yellow in the score column (name entry only)
+  "524,120,609,419,$YELLOW,20"
+)
+
+# The exit box: eight lines of 41 box characters and text (after the
+# columns that place it), top and bottom edge, the smiles on line 7.
+check_exit_box() {
+  python3 - "$TMP/out.txt" <<'EOF' || die "the exit box on standard output is not right: $(cat "$TMP/out.txt")"
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+lines = [l.rstrip("\r") for l in text.split("\n")]
+while lines and lines[-1] == "":
+    lines.pop()
+if len(lines) != 8:
+    sys.exit("%d lines instead of 8" % len(lines))
+indent = len(lines[0]) - len(lines[0].lstrip(" "))
+body = [l[indent:] for l in lines]
+if any(l[:indent].strip() for l in lines):
+    sys.exit("the lines do not share one left column")
+want = {0: "┌" + "─" * 39 + "┐", 3: "│" + " " * 39 + "│",
+        6: "│  :-)" + " " * 29 + ":-)  │", 7: "└" + "─" * 39 + "┘"}
+for i, l in enumerate(body):
+    if i in want:
+        if l != want[i]:
+            sys.exit("line %d is %r" % (i + 1, l))
+    elif not (len(l) == 41 and l[0] == "│" and l[-1] == "│" and l[1:-1].strip()):
+        sys.exit("line %d is %r" % (i + 1, l))
+EOF
+}
+
+start_xvfb
+RUN=$TMP/run
+cp -r "$DATA" "$RUN"
+rm -f "$RUN/score.scr"
+REF=$TMP/ref
+cp -r "$DATA" "$REF"
+rm -f "$REF/score.scr"
+headless_shot "$REF" "" "$TMP/ref-title.png"
+"$IMAGE" to-png "$DATA/gameover.cim" "$TMP/ref-gameover.png" >/dev/null || die "cannot draw gameover.cim"
+
+# ---- Run 1: a game, abandoned, with a name for the table -----------------
+start_game "$RUN"
+wait_for 01-title 20 "${MENU[@]}"
+wait_same 01-title 5 "$TMP/ref-title.png"
+
+press Return                       # New Game
+wait_for 02-level 20 "${PLAY[@]}"
+# The game waits 1000 ms before the first frame; the player then runs on in
+# its start direction until a wall stops it. Its score field then shows what
+# the player eats without any key.
+sleep 2.5
+shot 02-start || die "no screenshot of the level"
+for dir in Left Up Right Up Left Down Right Down Left Up Right Up; do
+  press "$dir"
+  sleep 0.6
+done
+shot 03-play || die "no screenshot of the play"
+# Steered, the player eats more dots: the score field (574,224)-(622,232)
+# has changed.
+if python3 "$PNGCMP" "$SHOTS/03-play.png" "$SHOTS/02-start.png" --region 574,224,622,232 >"$TMP/cmp.txt"; then
+  die "the score field did not change while the arrows were pressed: the arrows do not steer the player"
+fi
+
+press Escape
+wait_for 04-abandon 10 "${QUESTION[@]}"
+press y
+sleep 0.3
+wait_same 05-gameover 10 "$TMP/ref-gameover.png" --at 191,205
+sleep 0.8                          # the picture takes a key after 500 ms
+press space
+wait_for 06-name 10 "${TABLE[@]}"
+wait_for 06-name 5 -m "the new score in yellow on the table (the score did not go into the table)" "${NEW_ROW[@]}"
+sleep 0.5
+type_text "$NAME_TYPED"
+press BackSpace
+type_text "ter+!"
+sleep 0.5
+shot 07-name-typed || die "no screenshot of the typed name"
+press Return
+wait_for 08-title-again 20 "${MENU[@]}"
+wait_same 08-title-again 5 "$TMP/ref-title.png"
+press Up Return                    # Exit Game
+wait_for 09-exit-question 10 "${EXIT_QUESTION[@]}"
+press y
+finish_game
+[ "$STATUS" -eq 0 ] || die "run 1 ended with status $STATUS"
+check_exit_box
+
+# The table on disk holds the name, below the default entries it beat.
+python3 - "$RUN/score.scr" "$SRC/src/scores/scores.h" "$NAME_STORED" >"$TMP/table.txt" <<'EOF' || die "score.scr after run 1: $(cat "$TMP/table.txt")"
+import re, sys
+data = open(sys.argv[1], "rb").read()
+offset = int(re.search(r"SCORE_SCRAMBLE_OFFSET\s*=\s*(0x[0-9A-Fa-f]+|\d+)", open(sys.argv[2]).read()).group(1), 0)
+if len(data) != 390:
+    sys.exit("%d bytes instead of 390" % len(data))
+rows = []
+for i in range(10):
+    rec = bytes((b + offset) & 0xFF if 1 <= b <= 0x7F else b for b in data[i * 39:i * 39 + 37])
+    rows.append((rec[:30].split(b"\0")[0].decode("latin-1"), int(rec[30:37])))
+for name, value in rows:
+    print("%-30s %7d" % (name, value))
+found = [i for i, (name, _) in enumerate(rows) if name == sys.argv[3]]
+if len(found) != 1:
+    sys.exit("the name %r is not in the table once" % sys.argv[3])
+values = [v for _, v in rows]
+if values != sorted(values, reverse=True) or rows[found[0]][1] <= 0:
+    sys.exit("the table is out of order")
+EOF
+
+# ---- Run 2: the table with the new name, through the menu ----------------
+cp "$RUN/score.scr" "$REF/score.scr"
+headless_shot "$REF" "40 Down Down Enter" "$TMP/ref-scores.png"
+start_game "$RUN"
+wait_for 10-title 20 "${MENU[@]}"
+press Down Down Return             # View High Scores
+wait_for 11-scores 10 "${TABLE[@]}"
+wait_same 11-scores 5 "$TMP/ref-scores.png"
+press space
+wait_for 12-title-again 20 "${MENU[@]}"
+wait_same 12-title-again 5 "$TMP/ref-title.png"
+press Up Return
+wait_for 13-exit-question 10 "${EXIT_QUESTION[@]}"
+press y
+finish_game
+[ "$STATUS" -eq 0 ] || die "run 2 ended with status $STATUS"
+check_exit_box
+cmp -s "$RUN/score.scr" "$REF/score.scr" || die "run 2 changed score.scr (the game did not take its own file)"
+
+echo "table after the game:"
+cat "$TMP/table.txt"
+echo "xvfb game ok (pictures in $SHOTS)"

@@ -1,0 +1,460 @@
+// zumpek-bot: plays the real game (game_main on the headless backend) in a
+// scratch copy of the data directory: through the menu into a new game, over
+// the levels until the lives run out, through the game-over picture and the
+// name entry, and into the next game, for as many frames as asked. After
+// every frame it checks the world state (check_world); the first broken rule
+// ends the run with the frame, the rule and the state.
+//
+// Usage: zumpek-bot [--frames N] [--seed S] [--data DIR] [--quiet]
+//                   [--inject FAULT@FRAME]
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bot.h"
+#include "platform/backend.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
+#include "platform/headless/headless.h"
+#include "platform/pc_core.h"
+#include "play/world.h"
+#include "scores/scores.h"
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+
+// The game's own functions, reached through the linker's --wrap (see
+// CMakeLists.txt): __real_X is the game's X; the game's calls of X land in
+// __wrap_X below.
+extern "C" {
+int32_t __real__Z10bios_clockv();
+int16_t __real__Z10play_levelv();
+void __real__Z8run_gamev();
+int16_t __real__Z9main_menuv();
+char __real__Z10ask_yes_noPKc(const char* question);
+void __real__Z15edit_text_fieldssPcssss(int16_t x, int16_t y, char* buffer, int16_t max_len, int16_t right,
+                                       int16_t fg, int16_t bg);
+void __real__Z10pause_gamev();
+int __real__Z5getchv();
+}
+
+namespace {
+
+enum { KEY_ENTER = 13, KEY_ESC = 27, KEY_SPACE = 32 };
+
+struct Options {
+    long frames = 100000;
+    unsigned long seed = 1;
+    std::string data = ZP_DEFAULT_DATA_DIR;
+    bool quiet = false;
+    std::string inject;      // fault name
+    long inject_frame = -1;
+};
+
+Options opts;
+std::mt19937 rng;
+std::string scratch;
+
+// ---- What the game is doing ----
+enum Phase { PHASE_START, PHASE_MENU, PHASE_PLAY, PHASE_QUESTION, PHASE_AFTER_GAME, PHASE_NAME };
+Phase phase = PHASE_START;
+bool in_life = false;        // inside play_level
+bool expect_frame_start = true;
+int32_t frame_t0 = 0;        // the frame loop's clock reading at the start of this frame
+bool last_getch_was_lead = false;   // the last getch returned 0: the scan code follows without a wait
+bool finishing = false;
+
+// ---- Figures ----
+struct LevelStats { long plays = 0, won = 0, frames = 0, lives_lost = 0, frames_won = 0; };
+LevelStats per_file[6];
+long frames = 0;
+long games = 0, levels_won = 0, deaths = 0, abandoned = 0, names_entered = 0;
+long random_keys = 0, drops_asked = 0;
+
+struct Play {
+    bool active = false;
+    int level = 0, file = 0;
+    long frames = 0;
+    int lives_lost = 0;
+};
+Play current;
+
+void remove_scratch() {
+    if (scratch.empty()) return;
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    scratch.clear();
+}
+
+void print_summary() {
+    std::printf("zumpek-bot: %ld frames, %ld games, %ld levels won, %ld deaths, %ld names entered, "
+                "%ld random keys, %ld drops asked\n",
+                frames, games, levels_won, deaths, names_entered, random_keys, drops_asked);
+    std::printf("level file  plays  won  win%%  frames/play  lives lost/play  frames/win\n");
+    for (int f = 1; f <= 5; f++) {
+        const LevelStats& s = per_file[f];
+        if (s.plays == 0) {
+            std::printf("nivel%d.bin  %5d    -     -            -                -           -\n", f, 0);
+            continue;
+        }
+        std::printf("nivel%d.bin  %5ld %4ld %5.1f %12.0f %16.2f %11s\n", f, s.plays, s.won,
+                    100.0 * static_cast<double>(s.won) / static_cast<double>(s.plays),
+                    static_cast<double>(s.frames) / static_cast<double>(s.plays),
+                    static_cast<double>(s.lives_lost) / static_cast<double>(s.plays),
+                    s.won ? std::to_string(s.frames_won / s.won).c_str() : "-");
+    }
+    std::fflush(stdout);
+}
+
+[[noreturn]] void finish_run(int status) {
+    finishing = true;
+    if (current.active && !opts.quiet)
+        std::printf("level %d nivel%d.bin: unfinished at the end of the run, %ld frames, %d lives lost\n",
+                    current.level, current.file, current.frames, current.lives_lost);
+    print_summary();
+    remove_scratch();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+[[noreturn]] void violation(const std::vector<std::string>& what) {
+    std::fflush(stdout);
+    std::fprintf(stdout, "zumpek-bot: VIOLATION after frame %ld:\n", frames);
+    for (const std::string& w : what) std::fprintf(stdout, "  %s\n", w.c_str());
+    std::fputs(describe_world().c_str(), stdout);
+    finish_run(1);
+}
+
+// The game ended the process itself: a fatal error of its own, or the
+// headless backend stopped it (a key wait the bot did not answer).
+void game_exit_hook(int status) {
+    if (finishing) std::exit(status);
+    std::fflush(stdout);
+    std::printf("zumpek-bot: the game ended by itself with status %d after frame %ld\n", status, frames);
+    std::fputs(describe_world().c_str(), stdout);
+    finish_run(1);
+}
+
+void check_now() {
+    std::vector<std::string> what;
+    if (check_world(&what)) violation(what);
+}
+
+int32_t tick_now() { return pc_ticks_at(be_now_us()); }
+
+void push_key(int ascii, int scan) { kb_push(ascii, scan); }
+void push_dir(int16_t dir) { push_key(0, dir); }
+
+// ---- One level played ----
+void begin_play() {
+    current = Play{};
+    current.active = true;
+    current.level = level_number;
+    current.file = file_number;
+    brain_reset_level();
+}
+
+void end_play(bool won) {
+    if (!current.active) return;
+    LevelStats& s = per_file[current.file];
+    s.plays++;
+    s.frames += current.frames;
+    s.lives_lost += current.lives_lost;
+    if (won) {
+        s.won++;
+        s.frames_won += current.frames;
+        levels_won++;
+    }
+    if (!opts.quiet)
+        std::printf("level %d nivel%d.bin: %s, %ld frames, %d lives lost\n", current.level, current.file,
+                    won ? "won" : "lost", current.frames, current.lives_lost);
+    current.active = false;
+}
+
+void count_frame() {
+    frames++;
+    current.frames++;
+}
+
+// A frame of play has ended (its work is done, the clock has moved on):
+// check, then choose the keys for the next frame.
+void frame_ended() {
+    count_frame();
+    if (!opts.inject.empty() && frames == opts.inject_frame && !inject_fault(opts.inject)) {
+        std::printf("zumpek-bot: cannot inject the fault \"%s\" now\n", opts.inject.c_str());
+        finish_run(2);
+    }
+    check_now();
+    if (frames >= opts.frames) finish_run(0);
+
+    BotMove m = brain_decide(frames);
+    if (m.drop) {
+        push_key(KEY_SPACE, 0x39);
+        drops_asked++;
+    }
+    if (m.dir) push_dir(m.dir);
+    // Now and then one of the other keys of play, after the arrow so that it
+    // is the key that acts: sound, retrace, pause, Esc (answered No).
+    if (!m.drop && rng() % 700 == 0) {
+        static const int keys[4][2] = {{'s', 0x1F}, {'R', 0x13}, {'w', 0x11}, {KEY_ESC, 0x01}};
+        const int* k = keys[rng() % 4];
+        push_key(k[0], k[1]);
+        random_keys++;
+    }
+}
+
+}  // namespace
+
+// ---- The wrapped functions ----
+extern "C" {
+
+int32_t __wrap__Z10bios_clockv() {
+    int32_t t = __real__Z10bios_clockv();
+    if (!in_life) return t;
+    // The frame loop reads the clock once at the start of a frame and then
+    // until it has moved on; that last read ends the frame.
+    if (expect_frame_start) {
+        frame_t0 = t;
+        expect_frame_start = false;
+    } else if (t - frame_t0 >= 1) {
+        expect_frame_start = true;
+        frame_ended();
+    }
+    return t;
+}
+
+int16_t __wrap__Z10play_levelv() {
+    if (!current.active || current.level != level_number) begin_play();
+    in_life = true;
+    expect_frame_start = true;
+    phase = PHASE_PLAY;
+    int16_t r = __real__Z10play_levelv();
+    in_life = false;
+    if (r == PLAY_DIED || r == PLAY_ABANDONED) {
+        // The life ended inside a frame: that frame counts, and the state it
+        // left is checked as any other.
+        count_frame();
+        check_now();
+    }
+    if (r == PLAY_DIED) {
+        deaths++;
+        current.lives_lost++;
+    } else if (r == PLAY_ABANDONED) {
+        abandoned++;
+    } else {
+        end_play(true);
+    }
+    if (frames >= opts.frames) finish_run(0);
+    return r;
+}
+
+void __wrap__Z8run_gamev() {
+    games++;
+    current.active = false;
+    __real__Z8run_gamev();
+    end_play(false);
+    phase = PHASE_AFTER_GAME;
+}
+
+int16_t __wrap__Z9main_menuv() {
+    phase = PHASE_MENU;
+    return __real__Z9main_menuv();
+}
+
+char __wrap__Z10ask_yes_noPKc(const char* question) {
+    Phase before = phase;
+    phase = PHASE_QUESTION;
+    char answer = __real__Z10ask_yes_noPKc(question);
+    phase = before;
+    return answer;
+}
+
+void __wrap__Z15edit_text_fieldssPcssss(int16_t x, int16_t y, char* buffer, int16_t max_len, int16_t right,
+                                       int16_t fg, int16_t bg) {
+    phase = PHASE_NAME;
+    __real__Z15edit_text_fieldssPcssss(x, y, buffer, max_len, right, fg, bg);
+    names_entered++;
+    phase = PHASE_AFTER_GAME;
+}
+
+// The pause waits for any key: one comes a few ticks later.
+void __wrap__Z10pause_gamev() {
+    hl_script_add(tick_now() + 1 + static_cast<int32_t>(rng() % 20), 'x', 0x2D);
+    __real__Z10pause_gamev();
+}
+
+// The game is about to wait for a key: the key that the screen it shows
+// wants comes now.
+int __wrap__Z5getchv() {
+    bool will_wait = kb_count() == 0 && !last_getch_was_lead;
+    if (will_wait) {
+        switch (phase) {
+        case PHASE_QUESTION:
+            if (rng() % 2) {
+                push_key('n', 0x31);
+            } else {   // over to No and Enter
+                push_dir(DIR_RIGHT);
+                push_key(KEY_ENTER, 0x1C);
+            }
+            break;
+        case PHASE_NAME: {
+            std::string name = "Bot " + std::to_string(games);
+            for (char c : name) push_key(static_cast<unsigned char>(c), 0);
+            push_key(KEY_ENTER, 0x1C);
+            break;
+        }
+        case PHASE_MENU:
+            push_key(KEY_ENTER, 0x1C);   // "New Game" is highlighted
+            break;
+        case PHASE_AFTER_GAME:           // the game-over picture, the table
+            push_key(KEY_SPACE, 0x39);
+            break;
+        default:
+            std::printf("zumpek-bot: the game waits for a key where the bot expects none\n");
+            push_key(KEY_ENTER, 0x1C);
+            break;
+        }
+    }
+    int c = __real__Z5getchv();
+    last_getch_was_lead = c == 0 && !last_getch_was_lead;
+    return c;
+}
+
+}  // extern "C"
+
+namespace {
+
+const char* usage_text =
+    "usage: zumpek-bot [--frames N] [--seed S] [--data DIR] [--quiet] [--inject FAULT@FRAME]\n"
+    "Plays the game on the headless backend for N frames (default 100000) in a\n"
+    "scratch copy of DIR (default: the build's data directory), checks the world\n"
+    "state after every frame and reports the levels played. --seed seeds the\n"
+    "bot's own random keys (the game's own random numbers stay unseeded).\n"
+    "--quiet leaves out the line per level played. --inject breaks a rule of the\n"
+    "world state after the given frame (bars, dots, bonus, stray-mark, lost-mark,\n"
+    "lives), to show that the checks see it.\n"
+    "Exit status: 0 when every frame kept the rules, 1 on a broken rule or when\n"
+    "the game ended by itself, 2 for bad options or data.\n";
+
+bool parse_number(const std::string& s, long* out) {
+    if (s.empty() || s.size() > 12) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    *out = std::strtol(s.c_str(), nullptr, 10);
+    return true;
+}
+
+int parse_options(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        std::string value;
+        auto need = [&](const char* name) {
+            size_t eq = a.find('=');
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                return true;
+            }
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "zumpek-bot: %s needs a value\n", name);
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        std::string name = a.substr(0, a.find('='));
+        long n = 0;
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage_text, stdout);
+            std::exit(0);
+        } else if (a == "--quiet") {
+            opts.quiet = true;
+        } else if (name == "--frames") {
+            if (!need("--frames")) return 0;
+            if (!parse_number(value, &n) || n < 1) {
+                std::fprintf(stderr, "zumpek-bot: --frames wants a positive number, not \"%s\"\n", value.c_str());
+                return 0;
+            }
+            opts.frames = n;
+        } else if (name == "--seed") {
+            if (!need("--seed")) return 0;
+            if (!parse_number(value, &n)) {
+                std::fprintf(stderr, "zumpek-bot: --seed wants a number, not \"%s\"\n", value.c_str());
+                return 0;
+            }
+            opts.seed = static_cast<unsigned long>(n);
+        } else if (name == "--data") {
+            if (!need("--data")) return 0;
+            opts.data = value;
+        } else if (name == "--inject") {
+            if (!need("--inject")) return 0;
+            size_t at = value.find('@');
+            if (at == std::string::npos || !parse_number(value.substr(at + 1), &n) || n < 1) {
+                std::fprintf(stderr, "zumpek-bot: --inject wants FAULT@FRAME, not \"%s\"\n", value.c_str());
+                return 0;
+            }
+            opts.inject = value.substr(0, at);
+            opts.inject_frame = n;
+        } else {
+            std::fprintf(stderr, "zumpek-bot: unknown option \"%s\"\n%s", a.c_str(), usage_text);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+// A fresh directory holding a copy of every file of the data directory; the
+// game writes its score file there.
+bool make_scratch(std::string* error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(opts.data) / "nivel1.bin", ec)) {
+        *error = "no nivel1.bin in the data directory " + opts.data;
+        return false;
+    }
+    char tmpl[] = "/tmp/zumpek-bot-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        *error = std::string("cannot make a scratch directory: ") + std::strerror(errno);
+        return false;
+    }
+    scratch = tmpl;
+    for (const auto& e : fs::directory_iterator(opts.data, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        fs::copy_file(e.path(), fs::path(scratch) / e.path().filename(), ec);
+        if (ec) {
+            *error = "cannot copy " + e.path().string() + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parse_options(argc, argv)) return 2;
+    rng.seed(static_cast<std::mt19937::result_type>(opts.seed));
+    std::string error;
+    if (!make_scratch(&error)) {
+        std::fprintf(stderr, "zumpek-bot: %s\n", error.c_str());
+        remove_scratch();
+        return 2;
+    }
+    if (chdir(scratch.c_str()) != 0) {
+        std::fprintf(stderr, "zumpek-bot: cannot enter %s\n", scratch.c_str());
+        remove_scratch();
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    hl_reset();
+    pc_set_exit_hook(game_exit_hook);
+    game_main();
+    // The game only returns through its exit box, which the bot never asks for.
+    std::printf("zumpek-bot: the game left its main loop after frame %ld\n", frames);
+    finish_run(1);
+}
