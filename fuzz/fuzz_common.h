@@ -72,15 +72,26 @@ inline void write_input(const char* name, const uint8_t* data, size_t size) {
     std::fclose(f);
 }
 
+// What the code under test wrote to standard output during the last run.
+inline std::string& output() {
+    static std::string text;
+    return text;
+}
+inline void keep_output(const char* bytes, size_t n) { output().append(bytes, n); }
+
 // Runs `fn`; returns -1 when it came back, else the exit status it left with.
 template <typename F>
 int run(F fn) {
+    output().clear();
+    pc_capture_output(keep_output);
+    int status = -1;
     try {
         fn();
     } catch (const Exited& e) {
-        return e.status;
+        status = e.status;
     }
-    return -1;
+    pc_capture_output(nullptr);
+    return status;
 }
 
 // A broken promise of the loaders: stop the fuzzer with a crash report.
@@ -89,6 +100,20 @@ inline void check(bool ok, const char* what) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
+}
+
+// A refusal prints one line: `prefix`, then anything but a line break (a
+// file name), then `suffix`, which ends in the line feed.
+inline bool one_line(const std::string& text, const std::string& prefix, const std::string& suffix) {
+    if (text.size() < prefix.size() + suffix.size()) return false;
+    if (text.compare(0, prefix.size(), prefix) != 0) return false;
+    if (text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    return text.find('\n') == text.size() - 1;
+}
+
+// The message of the image loaders' refusal, status 255, for any file name.
+inline bool image_refusal(const std::string& text) {
+    return one_line(text, "Error al leer archivo ", ". Instale de nuevo el juego.\n");
 }
 
 }  // namespace fuzz

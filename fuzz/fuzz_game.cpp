@@ -20,11 +20,10 @@
 // Run with -close_fd_mask=2: the backend's line at status 3 and 4 goes to
 // standard error for every input, while libFuzzer and the sanitizers keep
 // their own copy of it.
-#include <sanitizer/lsan_interface.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 
 #include "fuzz_common.h"
 #include "platform/dos.h"
@@ -38,6 +37,9 @@
 #ifndef ZP_FUZZ_DATA_DIR
 #error "ZP_FUZZ_DATA_DIR names the built data directory"
 #endif
+
+extern "C" void* __real__Z9dos_allocl(long size);
+extern "C" void __real__Z8dos_freePv(void* block);
 
 namespace {
 
@@ -55,26 +57,29 @@ const Key keys[] = {
 };
 const int n_keys = sizeof keys / sizeof keys[0];
 
-// What a run leaves behind when the backend ends it in the middle: the
-// resources of the whole run and of the level being played. (A box or the
-// menu that was open keeps its saved background in a local; that memory is
-// what the real program would hand back to the system at its end.)
-void release_run() {
-    free_level();
-    for (PopupSlot& p : popups) {
-        if (p.text) dos_free(p.text);
-        p.text = nullptr;
-    }
-    if (panel_image) dos_free(panel_image);
-    panel_image = nullptr;
-    if (gameover_image) dos_free(gameover_image);
-    gameover_image = nullptr;
-    free_scores();
+// Every block of the game's heap, tracked through the linker's wrapping of
+// dos_alloc and dos_free (see CMakeLists.txt). A run the backend stops in
+// the middle of a box leaves that box's saved pixels behind in a local of
+// the abandoned stack: memory the real program hands back to the system at
+// its end. The fuzzer hands it back after each run, so that a block the
+// game itself forgets is still seen as a leak.
+std::unordered_set<void*>& live_blocks() {
+    static std::unordered_set<void*> blocks;
+    return blocks;
 }
 
-// What the game printed on standard output during the run (its error line).
-std::string printed;
-void keep_output(const char* bytes, size_t n) { printed.append(bytes, n); }
+void release_run() {
+    for (void* b : live_blocks()) __real__Z8dos_freePv(b);
+    live_blocks().clear();
+    // The globals that pointed into it.
+    maze = maze_start = nullptr;
+    wall_tile = panel_image = gameover_image = nullptr;
+    scores = nullptr;
+    for (Actor* group : {&player, chasers, prey})
+        for (int i = 0; i < (group == &player ? 1 : MAX_MONSTERS); i++)
+            for (unsigned char*& img : group[i].images) img = nullptr;
+    for (PopupSlot& p : popups) p.text = nullptr;
+}
 
 // The built data directory, or another one named by ZP_FUZZ_DATA.
 void copy_data() {
@@ -96,6 +101,21 @@ void copy_data() {
 
 }  // namespace
 
+// dos_alloc and dos_free as the game sees them.
+extern "C" void* __wrap__Z9dos_allocl(long size) {
+    void* b = __real__Z9dos_allocl(size);
+    if (b) live_blocks().insert(b);
+    return b;
+}
+
+extern "C" void __wrap__Z8dos_freePv(void* block) {
+    if (block && live_blocks().erase(block) == 0) {
+        std::fprintf(stderr, "fuzz_game: dos_free of a block that is not live\n");
+        std::abort();
+    }
+    __real__Z8dos_freePv(block);
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);
     copy_data();
@@ -111,8 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sound_on = 1;
     vsync_on = 1;
     hl_set_max_ticks(MAX_TICKS);
-    printed.clear();
-    pc_capture_output(keep_output);
 
     int32_t tick = 0;
     for (size_t i = 0; i + 1 < size; i += 2) {
@@ -125,22 +143,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hl_script_add(tick, k, 0);
     }
 
-    // A run the backend stops in the middle of a box leaves that box's
-    // saved pixels behind on the abandoned stack; that is no leak of the
-    // game's, so leak checking looks away while the game runs.
-    __lsan_disable();
     int status = fuzz::run([] { game_main(); });
-    __lsan_enable();
 
     if (std::getenv("FUZZ_GAME_VERBOSE"))
         std::fprintf(stderr, "fuzz_game: %d keys, status %d, tick %ld, score %ld, level %d, lives %d\n",
                      int(size / 2), status, long(bios_clock()), long(score), int(level_number), int(lives));
     if (status != -1 && status != 0 && status != 3 && status != 4) {
-        std::fprintf(stderr, "fuzz_game: the game ended with status %d: %s\n", status, printed.c_str());
+        std::fprintf(stderr, "fuzz_game: the game ended with status %d: %s\n", status, fuzz::output().c_str());
         std::abort();
     }
-    fuzz::check(status != -1 || (!panel_image && !gameover_image && !scores),
-                "the exit screen left the run's resources allocated");
+    // Standard output carries the exit box at the end and nothing else.
+    size_t lines = 0;
+    for (char c : fuzz::output()) lines += c == '\n';
+    fuzz::check(status == 3 || status == 4 ? fuzz::output().empty() : lines == 8,
+                "standard output holds the exit box of a finished run and nothing else");
+    // After the exit box only the pop-up text buffers are left: start-up
+    // allocates them for the whole run and nothing frees them.
+    if (status == -1) {
+        fuzz::check(!panel_image && !gameover_image && !scores, "the exit screen freed the run's resources");
+        size_t popup_buffers = 0;
+        for (const PopupSlot& p : popups) popup_buffers += live_blocks().count(p.text);
+        fuzz::check(popup_buffers == N_POPUPS && live_blocks().size() == N_POPUPS,
+                    "after the exit box only the pop-up buffers are left");
+    }
     release_run();
     return 0;
 }

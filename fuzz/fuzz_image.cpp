@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dos_free(block);
     } else {
         fuzz::check(status == 255, "exit status");
+        fuzz::check(fuzz::output() == "Error al leer archivo pic.cim. Instale de nuevo el juego.\n", "message");
     }
     return 0;
 }

@@ -68,7 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int r = 0; r < maze_rows; ++r)
             fuzz::check(std::memcmp(maze[r], maze_start[r], size_t(maze_cols)) == 0, "grids differ");
     } else {
-        fuzz::check(status == 1 || status == 255, "exit status");
+        // The level's own refusal names the level file; the wall tile it
+        // names is refused by the image loader.
+        const std::string& said = fuzz::output();
+        if (status == 1)
+            fuzz::check(said == "Error: Bad format in file nivel1.bin\n" || said == "Error: Out of memory\n",
+                        "message of a refused level");
+        else
+            fuzz::check(status == 255 && fuzz::image_refusal(said), "message of a refused wall tile");
     }
     release_level();
     return 0;

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fuzz::check(std::memcmp(images[k], data + 8 + size_t(k) * size_t(n), size_t(n)) == 0, "block");
     } else {
         fuzz::check(status == 255, "exit status");
+        fuzz::check(fuzz::output() == "Error al leer archivo set.c8. Instale de nuevo el juego.\n", "message");
     }
     for (unsigned char* p : images)
         if (p) dos_free(p);

@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -55,9 +56,10 @@ bool contains(const GfxRect& o, const GfxRect& r) {
     return r.x1 >= o.x1 && r.y1 >= o.y1 && r.x2 <= o.x2 && r.y2 <= o.y2;
 }
 
-void dirty_add(GfxRect r) {
-    if (g_dirty_all) return;
-    if (g_dirty_last < g_dirty_n && contains(g_dirty[g_dirty_last], r)) return;
+// The list search, out of line: the common cases (the whole screen already
+// marked, or the change inside the rectangle grown last) are decided by
+// dirty_add before any call, and drawing marks a change for every primitive.
+[[gnu::noinline]] void dirty_merge(GfxRect r) {
     for (int i = 0; i < g_dirty_n; ++i)
         if (contains(g_dirty[i], r)) { g_dirty_last = i; return; }
     for (int i = 0; i < g_dirty_n; ++i) {
@@ -94,6 +96,12 @@ void dirty_add(GfxRect r) {
     g_dirty_last = best;
 }
 
+inline void dirty_add(GfxRect r) {
+    if (g_dirty_all) return;
+    if (g_dirty_last < g_dirty_n && contains(g_dirty[g_dirty_last], r)) return;
+    dirty_merge(r);
+}
+
 void dirty_all() {
     g_dirty_all = true;
     g_dirty_n = 0;
@@ -120,9 +128,31 @@ bool clip_box(i64 x1, i64 y1, i64 x2, i64 y2, const Clip& c, GfxRect* out) {
     return true;
 }
 
+// Rows of the narrow widths the game fills most (dots, the strips an actor
+// leaves, bar bands) take a few overlapping word stores instead of a call to
+// memset per row, whose set-up costs more than the row itself.
 void fill_abs(const GfxRect& r, uint8_t c) {
     const int w = r.x2 - r.x1 + 1;
-    for (int y = r.y1; y <= r.y2; ++y) std::memset(&g_fb[y * GFX_W + r.x1], c, size_t(w));
+    uint8_t* d = &g_fb[r.y1 * GFX_W + r.x1];
+    int n = r.y2 - r.y1 + 1;
+    const uint64_t p8 = 0x0101010101010101ull * c;
+    const uint32_t p4 = uint32_t(p8);
+    const uint16_t p2 = uint16_t(p8);
+    if (w >= 64) {
+        for (; n > 0; --n, d += GFX_W) std::memset(d, c, size_t(w));
+    } else if (w >= 8) {
+        for (; n > 0; --n, d += GFX_W) {
+            int i = 0;
+            for (; i + 8 < w; i += 8) std::memcpy(d + i, &p8, 8);
+            std::memcpy(d + w - 8, &p8, 8);
+        }
+    } else if (w >= 4) {
+        for (; n > 0; --n, d += GFX_W) { std::memcpy(d, &p4, 4); std::memcpy(d + w - 4, &p4, 4); }
+    } else if (w >= 2) {
+        for (; n > 0; --n, d += GFX_W) { std::memcpy(d, &p2, 2); std::memcpy(d + w - 2, &p2, 2); }
+    } else {
+        for (; n > 0; --n, d += GFX_W) *d = c;
+    }
 }
 
 // A Bresenham line between absolute end points, drawn only where it crosses
@@ -416,8 +446,39 @@ inline uint16_t combine2(uint16_t d, uint16_t s) {
     return s;
 }
 
-// The clipped rows r0..r1, pixels i0..i1 of each, onto the screen at dst0,
-// a packed byte (two pixels) at a time.
+// Eight pixels at once: colour numbers in the bytes of a 64-bit word.
+template <int OP>
+inline uint64_t combine8(uint64_t d, uint64_t s) {
+    if (OP == XOR_PUT) return d ^ s;
+    if (OP == OR_PUT) return d | s;
+    if (OP == AND_PUT) return d & s;
+    if (OP == NOT_PUT) return ~s & 0x0F0F0F0F0F0F0F0Full;
+    return s;
+}
+
+// Four packed bytes (eight pixels, the high nibble of each byte first) as the
+// eight colour-number bytes they stand for, in memory order: each byte is
+// spread to a 16-bit lane and its two nibbles go to the lane's two bytes.
+inline uint64_t unpack8(const unsigned char* src) {
+    uint64_t t;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t x;
+        std::memcpy(&x, src, 4);
+        t = x;
+        t = (t | t << 16) & 0x0000FFFF0000FFFFull;
+        t = (t | t << 8) & 0x00FF00FF00FF00FFull;
+        return ((t >> 4) & 0x000F000F000F000Full) | ((t & 0x000F000F000F000Full) << 8);
+    } else {
+        unsigned char out[8];
+        for (int k = 0; k < 4; ++k) { out[2 * k] = kUnpack.pair[src[k]][0]; out[2 * k + 1] = kUnpack.pair[src[k]][1]; }
+        std::memcpy(&t, out, 8);
+        return t;
+    }
+}
+
+// The clipped rows r0..r1, pixels i0..i1 of each, onto the screen at dst0:
+// a pixel alone when the first one is the low half of its byte, then eight
+// pixels (four packed bytes) at a time, then pairs, then a last lone pixel.
 template <int OP>
 void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, int i1, uint8_t* dst0) {
     for (int r = r0; r <= r1; ++r, dst0 += GFX_W) {
@@ -426,6 +487,15 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
         int i = i0;
         if (i & 1) { *d = combine<OP>(*d, row[i >> 1] & 15); ++d; ++i; }
         const unsigned char* src = row + (i >> 1);
+        for (; i + 7 <= i1; i += 8, d += 8, src += 4) {
+            uint64_t v = unpack8(src);
+            if (OP != COPY_PUT) {
+                uint64_t o;
+                std::memcpy(&o, d, 8);
+                v = combine8<OP>(o, v);
+            }
+            std::memcpy(d, &v, 8);
+        }
         for (; i + 1 <= i1; i += 2, d += 2, ++src) {
             uint16_t v;
             std::memcpy(&v, kUnpack.pair[*src], 2);

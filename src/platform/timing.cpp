@@ -32,9 +32,16 @@ void pc_poll_activity() {
     for (PollState& p : polls) p.count = 0;
 }
 
+namespace {
+void forget_timed_wait();
+void timed_wait_ended(long long target);
+}  // namespace
+
 void pc_poll_waited(int kind) {
     for (int k = 0; k < PC_POLL_KINDS; k++)
         if (k != kind) polls[k].count = 0;
+    // Waiting for a key is not a timed wait: what follows starts afresh.
+    if (kind == PC_POLL_KBHIT) forget_timed_wait();
 }
 
 // ---- Time arithmetic ----
@@ -71,6 +78,7 @@ int32_t bios_clock() {
     int32_t t = pc_ticks_at(be_now_us());
     if (pc_poll_repeat(PC_POLL_CLOCK, t)) {
         be_wait_until(pc_tick_start_us(t + 1), 0);
+        timed_wait_ended(pc_tick_start_us(t + 1));
         pc_poll_waited(PC_POLL_CLOCK);
         t = pc_ticks_at(be_now_us());
         pc_poll_repeat(PC_POLL_CLOCK, t);
@@ -96,6 +104,7 @@ unsigned char inportb(unsigned port) {
         long long n = pc_refresh_index(now);
         long long edge = v ? pc_refresh_start_us(n) + PC_RETRACE_US : pc_refresh_start_us(n + 1);
         be_wait_until(edge, 0);
+        timed_wait_ended(edge);
         pc_poll_waited(PC_POLL_RETRACE);
         v = retrace_status(be_now_us());
         pc_poll_repeat(PC_POLL_RETRACE, v);
@@ -110,10 +119,27 @@ unsigned char inportb(unsigned port) {
 // without delays between them (the game's chirps) sounds as a short chirp
 // instead of collapsing into nothing; nosound() lets the timeline catch up,
 // so an effect ends before its caller goes on.
+//
+// A sleep ends a little after its time, more so on a busy machine. Were each
+// delay counted from the moment its caller woke, a run of short delays (the
+// death sweep: 37 notes of 5 ms, twice) would stretch by all those lateness
+// slices together. So a caller that comes back on time, within
+// ON_TIME_US of the end of the last timed wait, is counted as having come
+// back at that end: the run keeps its length, and no single wait comes out
+// shorter than asked by more than ON_TIME_US. On virtual time every wait ends
+// exactly at its time, so nothing changes there.
 namespace {
 long long spk_t = 0;
+const long long ON_TIME_US = 2000;
+long long last_wait_end = -1;   // target of the last timed wait, -1 when none counts
+
+void forget_timed_wait() { last_wait_end = -1; }
+void timed_wait_ended(long long target) { last_wait_end = target; }
+
 long long now_or_speaker() {
     long long now = be_now_us();
+    if (last_wait_end >= 0 && now >= last_wait_end && now - last_wait_end <= ON_TIME_US)
+        now = last_wait_end;
     return now > spk_t ? now : spk_t;
 }
 }  // namespace
@@ -133,12 +159,14 @@ void nosound() {
     be_speaker(t, 0);
     spk_t = t;
     be_wait_until(t, 0);
+    timed_wait_ended(t);
     pc_poll_activity();
 }
 
 void delay(unsigned ms) {
     long long end = now_or_speaker() + static_cast<long long>(ms & 0xFFFF) * 1000;
     be_wait_until(end, 0);
+    timed_wait_ended(end);
     spk_t = end;
     pc_poll_activity();
 }
@@ -147,4 +175,5 @@ void delay(unsigned ms) {
 void pc_timing_reset() {
     pc_poll_activity();
     spk_t = 0;
+    forget_timed_wait();
 }

@@ -39,16 +39,19 @@ protected:
         ASSERT_EQ(alloc_scores(), 1);
         ASSERT_EQ(load_scores("score.scr"), 0);
         free_scores();
-        if (GetParam().file == ScoreFile::Missing) ASSERT_EQ(unlink("score.scr"), 0);
+        if (GetParam().file == ScoreFile::Missing) {
+            ASSERT_EQ(unlink("score.scr"), 0);
+        }
         if (GetParam().file == ScoreFile::Damaged) {
             std::string s = read_file("score.scr");
             s[100] ^= 0x01;
             write_file("score.scr", s);
         }
-        if (fs->mounted())
+        if (fs->mounted()) {
             ASSERT_TRUE(fs->set_read_only(true)) << std::strerror(errno);
-        else
+        } else {
             ASSERT_EQ(chmod(".", 0555), 0);
+        }
         write_file("probe", "x");
         ASSERT_NE(access("probe", F_OK), 0) << "the directory is still writable";
         hl_reset();

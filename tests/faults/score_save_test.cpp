@@ -71,8 +71,12 @@ protected:
     }
     void lift() {
         pc_faults_clear();
-        if (GetParam().fault == Fault::DiskFull) ASSERT_EQ(unlink("filler"), 0);
-        if (GetParam().fault == Fault::ReadOnly) ASSERT_TRUE(fs->set_read_only(false));
+        if (GetParam().fault == Fault::DiskFull) {
+            ASSERT_EQ(unlink("filler"), 0);
+        }
+        if (GetParam().fault == Fault::ReadOnly) {
+            ASSERT_TRUE(fs->set_read_only(false));
+        }
     }
 };
 

@@ -113,7 +113,7 @@ const Json* find(const Json& j, const std::string& path) {
 }  // namespace
 
 bool parse_json(const std::string& text, Json* out, std::string* error) {
-    JsonParser p{text};
+    JsonParser p{text, 0, {}};
     *out = Json();
     bool ok = p.value(out);
     if (ok) {
@@ -242,7 +242,6 @@ bool run_game(const RunSpec& spec, GameRun* run, std::string* error) {
         return false;
     }
     run->dir = tmpl;
-    const std::string bin = std::string(ZP_BINARY_DIR) + "/bin/";
     const std::string data = run->dir + "/data";
     std::error_code ec;
     fs::copy(std::string(ZP_BINARY_DIR) + "/data", data, fs::copy_options::recursive, ec);
@@ -255,7 +254,7 @@ bool run_game(const RunSpec& spec, GameRun* run, std::string* error) {
     fs::remove(data + "/score.scr", ec);
 
     const std::string fixture = std::string(ZP_SOURCE_DIR) + "/tests/fixtures/" + spec.fixture;
-    if (spawn({bin + "zumpek-level", "build", fixture, data + "/nivel1.bin"}, run->dir + "/level.log") != 0) {
+    if (spawn({ZP_LEVEL_EXE, "build", fixture, data + "/nivel1.bin"}, run->dir + "/level.log") != 0) {
         *error = "zumpek-level cannot build " + fixture + ": " + file_bytes(run->dir + "/level.log");
         return false;
     }
@@ -263,7 +262,7 @@ bool run_game(const RunSpec& spec, GameRun* run, std::string* error) {
         std::ofstream keys(run->dir + "/keys.txt");
         keys << spec.keys;
     }
-    std::vector<std::string> args = {bin + "zumpek-headless", "--dir", data, "--keys", run->dir + "/keys.txt",
+    std::vector<std::string> args = {ZP_HEADLESS_EXE, "--dir", data, "--keys", run->dir + "/keys.txt",
                                      "--sound-log", run->dir + "/sound.txt",
                                      "--max-ticks", std::to_string(spec.max_ticks)};
     for (int32_t t = spec.first_tick; t <= spec.last_tick; t++) {

@@ -5,7 +5,8 @@
 #          Yes -> game-over picture -> a key -> name entry (type a name with
 #          a correction and a refused character, Enter) -> menu -> Exit Game
 #          -> Yes: status 0 and the exit box on standard output.
-#   run 2: the same data: View High Scores shows the new name -> a key ->
+#   run 2: the same data on a larger screen, where the window opens at a
+#          larger scale: View High Scores shows the new name -> a key ->
 #          menu -> Exit Game -> Yes.
 # Each stage is waited for by looking at the window (a screenshot every few
 # tenths of a second until its colours show the stage) and kept as a picture
@@ -14,11 +15,12 @@
 # backend's picture of the same screen, and the game-over picture with the
 # picture file itself.
 # Arguments: BUILD_DIR SOURCE_DIR
-# Environment: ZP_XVFB_SCREEN (default 800x600, where the window opens at 1x;
-# 1280x1024 gives 2x), ZP_XVFB_LIMIT (seconds for everything, default 240).
+# Environment: ZP_XVFB_SCREEN (run 1, default 800x600, where the window opens
+# at 1x), ZP_XVFB_SCREEN2 (run 2, default 1280x1024: 2x), ZP_XVFB_LIMIT
+# (seconds for everything, default 240).
 set -u
-BUILD=${1:?build dir}
-SRC=${2:?source dir}
+BUILD=$(cd "${1:?build dir}" && pwd) || exit 1
+SRC=$(cd "${2:?source dir}" && pwd) || exit 1
 GAME=$BUILD/bin/zumpek
 HEADLESS=$BUILD/bin/zumpek-headless
 IMAGE=$BUILD/bin/zumpek-image
@@ -26,7 +28,8 @@ DATA=$BUILD/data
 XWD2PNG=$SRC/tools/xshot/xwd2png.py
 PNGCMP=$SRC/tools/xshot/pngcmp.py
 SHOTS=${ZP_SHOTS:-$BUILD/xvfb-shots}
-SCREEN=${ZP_XVFB_SCREEN:-800x600}
+SCREEN1=${ZP_XVFB_SCREEN:-800x600}
+SCREEN2=${ZP_XVFB_SCREEN2:-1280x1024}
 LIMIT=${ZP_XVFB_LIMIT:-240}
 NAME_TYPED="Xvfb Tesz"          # then BackSpace, then "ter+!" ...
 NAME_STORED="Xvfb Tester!"      # ... and '+' is not a name character
@@ -40,8 +43,12 @@ for tool in Xvfb xdotool xwd python3; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing $tool"
 done
 [ -z "$missing" ] || { echo "FAIL: needs$missing (apt-get install xvfb xdotool x11-apps python3)"; exit 1; }
+if grep -qs '^ZUMPEK_SDL:BOOL=OFF' "$BUILD/CMakeCache.txt"; then
+  echo "FAIL: $BUILD is configured with ZUMPEK_SDL=OFF: there is no real game to play"
+  exit 1
+fi
 for f in "$GAME" "$HEADLESS" "$IMAGE"; do
-  [ -x "$f" ] || { echo "FAIL: no $f (build with ZUMPEK_SDL=ON, and the tools)"; exit 1; }
+  [ -x "$f" ] || { echo "FAIL: no $f (build the game with SDL2, and the tools)"; exit 1; }
 done
 [ -s "$DATA/nivel1.bin" ] || { echo "FAIL: no data in $DATA (build the 'data' target)"; exit 1; }
 
@@ -75,21 +82,30 @@ trap 'echo "FAIL: stopped (signal, or more than ${LIMIT}s in all)"; exit 1' INT 
 ) &
 WATCHDOG_PID=$!
 
-rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
+rm -f "$SHOTS"/*.png
 
 die() {
   echo "FAIL: $*"
-  if [ -n "$GAME_PID" ]; then
-    echo "--- the game's standard output ---"; head -c 2000 "$TMP/out.txt" 2>/dev/null
-    echo "--- the game's standard error ---"; tail -c 2000 "$TMP/err.txt" 2>/dev/null
+  if [ -n "$GAME_PID" ] && ! kill -0 "$GAME_PID" 2>/dev/null; then
+    wait "$GAME_PID"
+    echo "the game ended with status $?"
+    GAME_PID=""
+  fi
+  if [ -s "$TMP/out.txt" ]; then
+    echo "--- the game's standard output ---"; head -c 2000 "$TMP/out.txt"
+  fi
+  if [ -s "$TMP/err.txt" ]; then
+    echo "--- the game's standard error ---"; tail -c 2000 "$TMP/err.txt"
   fi
   echo "(pictures so far: $SHOTS)"
   exit 1
 }
 
 # --- A virtual screen on a free display number ----------------------------
+# start_xvfb WxH
 start_xvfb() {
+  SCREEN=$1
   local n tries=0
   n=$((40 + $$ % 200))
   while [ $tries -lt 40 ]; do
@@ -97,8 +113,12 @@ start_xvfb() {
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     timeout -k 5 $((LIMIT + 30)) Xvfb ":$n" -screen 0 "${SCREEN}x24" -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 50); do
+    for _ in $(seq 100); do
       if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        # Ours only if our server still runs (another may have taken the
+        # number just before ours tried, and ours then quits).
+        sleep 0.3
+        kill -0 "$XVFB_PID" 2>/dev/null || break
         export DISPLAY=":$n"
         return 0
       fi
@@ -109,6 +129,10 @@ start_xvfb() {
     XVFB_PID=""
   done
   die "could not start Xvfb: $(tail -3 "$TMP/xvfb.log")"
+}
+stop_xvfb() {
+  kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=""
 }
 
 # --- The game -------------------------------------------------------------
@@ -235,9 +259,9 @@ NEW_ROW=(  # the new score in yellow in the score column (name entry only)
 # The exit box: eight lines of 41 box characters and text (after the
 # columns that place it), top and bottom edge, the smiles on line 7.
 check_exit_box() {
-  python3 - "$TMP/out.txt" <<'EOF' || die "the exit box on standard output is not right: $(cat "$TMP/out.txt")"
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
+  if ! python3 - "$TMP/out.txt" 2>"$TMP/why.txt" <<'EOF'; then
+import sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
 lines = [l.rstrip("\r") for l in text.split("\n")]
 while lines and lines[-1] == "":
     lines.pop()
@@ -256,9 +280,11 @@ for i, l in enumerate(body):
     elif not (len(l) == 41 and l[0] == "│" and l[-1] == "│" and l[1:-1].strip()):
         sys.exit("line %d is %r" % (i + 1, l))
 EOF
+    die "the exit box on standard output is not right ($(cat "$TMP/why.txt")); standard output was:
+$(cat "$TMP/out.txt")"
+  fi
 }
 
-start_xvfb
 RUN=$TMP/run
 cp -r "$DATA" "$RUN"
 rm -f "$RUN/score.scr"
@@ -269,6 +295,7 @@ headless_shot "$REF" "" "$TMP/ref-title.png"
 "$IMAGE" to-png "$DATA/gameover.cim" "$TMP/ref-gameover.png" >/dev/null || die "cannot draw gameover.cim"
 
 # ---- Run 1: a game, abandoned, with a name for the table -----------------
+start_xvfb "$SCREEN1"
 start_game "$RUN"
 wait_for 01-title 20 "${MENU[@]}"
 wait_same 01-title 5 "$TMP/ref-title.png"
@@ -314,10 +341,11 @@ wait_for 09-exit-question 10 "${EXIT_QUESTION[@]}"
 press y
 finish_game
 [ "$STATUS" -eq 0 ] || die "run 1 ended with status $STATUS"
+[ -s "$TMP/err.txt" ] && { echo "the game's standard error in run 1:"; cat "$TMP/err.txt"; }
 check_exit_box
 
 # The table on disk holds the name, below the default entries it beat.
-python3 - "$RUN/score.scr" "$SRC/src/scores/scores.h" "$NAME_STORED" >"$TMP/table.txt" <<'EOF' || die "score.scr after run 1: $(cat "$TMP/table.txt")"
+python3 - "$RUN/score.scr" "$SRC/src/scores/scores.h" "$NAME_STORED" >"$TMP/table.txt" 2>&1 <<'EOF' || die "score.scr after run 1: $(cat "$TMP/table.txt")"
 import re, sys
 data = open(sys.argv[1], "rb").read()
 offset = int(re.search(r"SCORE_SCRAMBLE_OFFSET\s*=\s*(0x[0-9A-Fa-f]+|\d+)", open(sys.argv[2]).read()).group(1), 0)
@@ -340,6 +368,8 @@ EOF
 # ---- Run 2: the table with the new name, through the menu ----------------
 cp "$RUN/score.scr" "$REF/score.scr"
 headless_shot "$REF" "40 Down Down Enter" "$TMP/ref-scores.png"
+stop_xvfb
+start_xvfb "$SCREEN2"
 start_game "$RUN"
 wait_for 10-title 20 "${MENU[@]}"
 press Down Down Return             # View High Scores
@@ -353,6 +383,7 @@ wait_for 13-exit-question 10 "${EXIT_QUESTION[@]}"
 press y
 finish_game
 [ "$STATUS" -eq 0 ] || die "run 2 ended with status $STATUS"
+[ -s "$TMP/err.txt" ] && { echo "the game's standard error in run 2:"; cat "$TMP/err.txt"; }
 check_exit_box
 cmp -s "$RUN/score.scr" "$REF/score.scr" || die "run 2 changed score.scr (the game did not take its own file)"
 

@@ -19,3 +19,29 @@ struct ExitCalled : std::runtime_error {
     explicit ExitCalled(int s) : std::runtime_error("pc_exit"), status(s) {}
 };
 inline void throw_on_exit(int status) { throw ExitCalled(status); }
+
+// A game window as initgraph opens it, on the test drivers; closed again
+// with every subsystem the backend started.
+#include "platform/backend.h"
+#include "platform/conio.h"
+#include "platform/graphics.h"
+
+inline bool open_test_window()
+{
+    use_test_drivers();
+    pc_set_exit_hook(throw_on_exit);
+    registerfarbgidriver(EGAVGA_driver_far);
+    int gd = VGA, gm = VGAHI;
+    initgraph(&gd, &gm, "");
+    if (graphresult() != grOk) return false;
+    kb_release_all();
+    kb_clear();
+    return true;
+}
+
+inline void close_test_window()
+{
+    closegraph();
+    be_shutdown();
+    pc_set_exit_hook(nullptr);
+}

@@ -6,12 +6,13 @@
 // ends the run with the frame, the rule and the state.
 //
 // Usage: zumpek-bot [--frames N] [--seed S] [--data DIR] [--quiet]
-//                   [--inject FAULT@FRAME]
+//                   [--keep-going] [--strict] [--inject FAULT@FRAME]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -53,6 +54,8 @@ struct Options {
     unsigned long seed = 1;
     std::string data = ZP_DEFAULT_DATA_DIR;
     bool quiet = false;
+    bool keep_going = false; // report broken rules and play on
+    bool strict = false;     // excuse nothing
     std::string inject;      // fault name
     long inject_frame = -1;
 };
@@ -112,24 +115,56 @@ void print_summary() {
     std::fflush(stdout);
 }
 
+std::map<std::string, long> violation_kinds;   // kind of broken rule -> frames in which it was seen
+long violation_frames = 0;
+std::map<std::string, long> excused_kinds;     // kind of excused fault -> frames in which it was seen
+long excused_frames = 0;
+
 [[noreturn]] void finish_run(int status) {
     finishing = true;
     if (current.active && !opts.quiet)
         std::printf("level %d nivel%d.bin: unfinished at the end of the run, %ld frames, %d lives lost\n",
                     current.level, current.file, current.frames, current.lives_lost);
     print_summary();
+    if (violation_frames) {
+        std::printf("zumpek-bot: rules broken in %ld frames:\n", violation_frames);
+        for (const auto& [k, n] : violation_kinds) std::printf("  %ld x %s\n", n, k.c_str());
+        if (status == 0) status = 1;
+    }
+    if (excused_frames) {
+        std::printf("zumpek-bot: excused in %ld frames (monsters brought onto each other by a wrap at the edge "
+                    "or a step out of the pen):\n", excused_frames);
+        for (const auto& [k, n] : excused_kinds) std::printf("  %ld x %s\n", n, k.c_str());
+    }
     remove_scratch();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);
 }
 
-[[noreturn]] void violation(const std::vector<std::string>& what) {
+// A broken rule's kind: its text with every number written as N.
+std::string kind_of(const std::string& what) {
+    std::string k;
+    for (size_t i = 0; i < what.size(); i++) {
+        bool digit = what[i] >= '0' && what[i] <= '9';
+        if (!digit) k += what[i];
+        else if (i == 0 || what[i - 1] < '0' || what[i - 1] > '9') k += 'N';
+    }
+    return k;
+}
+
+void violation(const std::vector<std::string>& what) {
     std::fflush(stdout);
-    std::fprintf(stdout, "zumpek-bot: VIOLATION after frame %ld:\n", frames);
-    for (const std::string& w : what) std::fprintf(stdout, "  %s\n", w.c_str());
-    std::fputs(describe_world().c_str(), stdout);
-    finish_run(1);
+    violation_frames++;
+    bool show = !opts.keep_going;
+    for (const std::string& w : what) show = show || violation_kinds[kind_of(w)] < 3;
+    for (const std::string& w : what) violation_kinds[kind_of(w)]++;
+    if (show) {
+        std::fprintf(stdout, "zumpek-bot: VIOLATION after frame %ld:\n", frames);
+        for (const std::string& w : what) std::fprintf(stdout, "  %s\n", w.c_str());
+        std::fputs(describe_world().c_str(), stdout);
+    }
+    if (!opts.keep_going) finish_run(1);
 }
 
 // The game ended the process itself: a fatal error of its own, or the
@@ -143,8 +178,20 @@ void game_exit_hook(int status) {
 }
 
 void check_now() {
-    std::vector<std::string> what;
-    if (check_world(&what)) violation(what);
+    std::vector<std::string> what, excused;
+    int broken = check_world(&what, opts.strict ? nullptr : &excused);
+    if (!excused.empty()) {
+        excused_frames++;
+        bool show = excused_kinds.empty();
+        for (const std::string& w : excused) excused_kinds[kind_of(w)]++;
+        if (show && !opts.quiet) {
+            std::printf("zumpek-bot: after frame %ld, excused (after a wrap or a step out of the pen):\n", frames);
+            for (const std::string& w : excused) std::printf("  %s\n", w.c_str());
+            std::fputs(describe_world().c_str(), stdout);
+        }
+    }
+    if (broken) violation(what);
+    note_positions();
 }
 
 int32_t tick_now() { return pc_ticks_at(be_now_us()); }
@@ -195,6 +242,11 @@ void frame_ended() {
     if (frames >= opts.frames) finish_run(0);
 
     BotMove m = brain_decide(frames);
+    // A wrong turn now and then, so that each seed plays its own games.
+    if (rng() % 150 == 0) {
+        static const int16_t dirs[4] = {DIR_UP, DIR_DOWN, DIR_LEFT, DIR_RIGHT};
+        m.dir = dirs[rng() % 4];
+    }
     if (m.drop) {
         push_key(KEY_SPACE, 0x39);
         drops_asked++;
@@ -234,6 +286,7 @@ int16_t __wrap__Z10play_levelv() {
     if (!current.active || current.level != level_number) begin_play();
     in_life = true;
     expect_frame_start = true;
+    check_forget_monsters();
     phase = PHASE_PLAY;
     int16_t r = __real__Z10play_levelv();
     in_life = false;
@@ -332,14 +385,18 @@ int __wrap__Z5getchv() {
 namespace {
 
 const char* usage_text =
-    "usage: zumpek-bot [--frames N] [--seed S] [--data DIR] [--quiet] [--inject FAULT@FRAME]\n"
+    "usage: zumpek-bot [--frames N] [--seed S] [--data DIR] [--quiet] [--keep-going]\n"
+    "                  [--strict] [--inject FAULT@FRAME]\n"
     "Plays the game on the headless backend for N frames (default 100000) in a\n"
     "scratch copy of DIR (default: the build's data directory), checks the world\n"
     "state after every frame and reports the levels played. --seed seeds the\n"
-    "bot's own random keys (the game's own random numbers stay unseeded).\n"
+    "bot's own random keys and turns (the game's own random numbers stay unseeded).\n"
     "--quiet leaves out the line per level played. --inject breaks a rule of the\n"
     "world state after the given frame (bars, dots, bonus, stray-mark, lost-mark,\n"
-    "lives), to show that the checks see it.\n"
+    "overlap, lives), to show that the checks see it. --keep-going reports every\n"
+    "broken rule and plays on. Monsters that a wrap at the edge or a step out of\n"
+    "the pen brought onto each other lose their marks: such mark faults are\n"
+    "counted as excused unless --strict is given.\n"
     "Exit status: 0 when every frame kept the rules, 1 on a broken rule or when\n"
     "the game ended by itself, 2 for bad options or data.\n";
 
@@ -375,6 +432,10 @@ int parse_options(int argc, char** argv) {
             std::exit(0);
         } else if (a == "--quiet") {
             opts.quiet = true;
+        } else if (a == "--keep-going") {
+            opts.keep_going = true;
+        } else if (a == "--strict") {
+            opts.strict = true;
         } else if (name == "--frames") {
             if (!need("--frames")) return 0;
             if (!parse_number(value, &n) || n < 1) {

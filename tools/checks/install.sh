@@ -31,6 +31,7 @@ cleanup() {
   rm -rf "$TMP"
 }
 trap cleanup EXIT
+trap 'echo "FAIL: stopped by a signal"; exit 1' INT TERM HUP
 # The launcher runs as an ordinary user in the read-only case: the whole
 # scratch tree must be reachable for it.
 chmod 755 "$TMP"
@@ -200,6 +201,12 @@ xdg-empty||home/.local/share/zumpek
 xdg-relative|relative/xdg|home/.local/share/zumpek
 CASES
 
+# With neither variable there is nowhere to go: a message, and no game.
+launch
+if [ "$LAUNCH_STATUS" -ne 1 ] || [ -e "$TMP/game-cwd" ] || ! grep -q 'HOME' "$TMP/launch.out"; then
+  fail "launcher without HOME and XDG_DATA_HOME: status $LAUNCH_STATUS, $(head -c 300 "$TMP/launch.out")"
+fi
+
 C=$TMP/case-xdg-set
 U=$C/xdg/zumpek
 E=(HOME="$C/home" XDG_DATA_HOME="$C/xdg")
@@ -316,8 +323,15 @@ play_xvfb() {
     wait "$GAME_PID"; local st=$?; GAME_PID=""
     [ "$st" -eq 0 ] || { fail "the game ended with status $st: $(head -c 600 "$TMP/game.out")"; return 1; }
   }
+  # What the window shows at each stage (640x480 coordinates): the menu
+  # panel below the yellow title; the abandon question's grey box over the
+  # board; the game-over picture (no black left where it stands); the
+  # blue and grey high-score table; the smaller exit question with "Yes".
   local MENU=("160,195,479,384,$GREY,20000" "0,0,639,120,$YELLOW,300")
+  local QUESTION=("0,0,550,470,$GREY,3000")
+  local GAMEOVER=("191,205,447,272,000000,0,0")
   local TABLE=("0,0,639,35,$BLUE,20000" "25,110,614,434,$GREY,100000")
+  local EXITQ=("160,195,479,384,$GREY,5000,20000" "160,195,479,384,$YELLOW,300")
   local U=$H/.local/share/zumpek
 
   # Run 1: New Game, steering, Esc, Yes, the game-over picture, a name.
@@ -327,15 +341,20 @@ play_xvfb() {
   sleep 1.5
   local d
   for d in Left Up Right Down Left Up Right Down; do keys "$d"; sleep 0.5; done
-  keys Escape; sleep 0.7; keys y
-  sleep 1.5                                  # the picture takes a key after 500 ms
+  keys Escape
+  wait_for abandon 10 "${QUESTION[@]}" || return
+  keys y
+  wait_for gameover 10 "${GAMEOVER[@]}" || return
+  sleep 1                                    # the picture takes a key after 500 ms
   keys space
   wait_for name-entry 10 "${TABLE[@]}" || return
   sleep 0.3
   DISPLAY=$D xdotool type --clearmodifiers --delay 150 "Installed"
   keys Return
   wait_for title-again 20 "${MENU[@]}" || return
-  keys Up Return; sleep 0.7; keys y
+  keys Up Return
+  wait_for exit-question 10 "${EXITQ[@]}" || return
+  keys y
   finish || return
   python3 - "$U/score.scr" "$ROOT/src/scores/scores.h" >"$TMP/table.txt" 2>&1 <<'PY' ||
 import re, sys
@@ -357,13 +376,29 @@ PY
   wait_for title2 20 "${MENU[@]}" || return
   keys Down Down Return
   wait_for table 10 "${TABLE[@]}" || return
+  # Ctrl+F5: a screenshot into the per-user directory, a 640x480 4-bit
+  # indexed PNG; the hotkey is the window's, so the table stays up.
+  keys ctrl+F5
+  sleep 0.8
+  wait_for table-after-shot 2 "${TABLE[@]}" || return
+  local pngs=("$U"/screenshots/*.png)
+  if [ "${#pngs[@]}" -ne 1 ] || [ ! -s "${pngs[0]}" ]; then
+    fail "Ctrl+F5 saved no screenshot in $U/screenshots: $(ls -A "$U/screenshots" 2>&1)"
+  else
+    local ihdr
+    ihdr=$(od -An -v -tx1 -j12 -N14 "${pngs[0]}" | tr -d ' \n')
+    [ "$ihdr" = 4948445200000280000001e00403 ] ||
+      fail "the screenshot $(basename "${pngs[0]}") is not a 640x480 4-bit indexed PNG (IHDR $ihdr)"
+  fi
   keys space
   wait_for title3 20 "${MENU[@]}" || return
-  keys Up Return; sleep 0.7; keys y
+  keys Up Return
+  wait_for exit-question2 10 "${EXITQ[@]}" || return
+  keys y
   finish || return
   cmp -s "$U/score.scr" "$TMP/xvfb-score.scr" || { fail "the second start changed the high scores"; return; }
-  [ -n "${ZUMPEK_INSTALL_SHOTS:-}" ] && cp "$SHOTS"/*.png "$ZUMPEK_INSTALL_SHOTS"/
-  ok "installed game played under Xvfb through its launcher: score $(cat "$TMP/table.txt") kept across a second start"
+  [ -n "${ZUMPEK_INSTALL_SHOTS:-}" ] && cp "$SHOTS"/*.png "$U"/screenshots/*.png "$ZUMPEK_INSTALL_SHOTS"/
+  ok "installed game played under Xvfb through its launcher: score $(cat "$TMP/table.txt") kept across a second start, Ctrl+F5 screenshot saved"
 }
 if [ "${ZUMPEK_INSTALL_XVFB:-1}" != 0 ]; then
   if [ -x "$P/bin/zumpek" ]; then play_xvfb; else fail "no game installed (build with ZUMPEK_SDL=ON)"; fi

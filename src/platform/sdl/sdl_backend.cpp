@@ -5,8 +5,11 @@
 // be_idle_for_key, and those sleep in the window system's event wait, so a
 // waiting game costs next to nothing. The screen is presented from the waits,
 // at most once per display refresh and only when something was drawn.
+#include <sys/time.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #ifdef __linux__
@@ -17,6 +20,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/pc_core.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -43,6 +47,42 @@ int n_pending = 0;
 long long last_slot = -1;      // display refresh of the last present
 
 SdlStats stats = {0, 0, 0};
+
+// ---- Opt-in traces on standard error, for measurements ----
+// ZUMPEK_TRACE_STARTUP=1: when the window is up and when the first picture
+// after it (the title's first frame) is shown, in ms since the program began.
+// ZUMPEK_TRACE_FRAMES=1: the frame loop's pace. A frame ends in a wait for
+// the next BIOS tick; such waits are counted, with the ticks skipped between
+// two of them (a frame that overran) and the wake-ups that came late, every
+// 10 s and at the end.
+bool trace_startup = false;
+bool trace_frames = false;
+bool startup_reported = false;
+long open_presents = 0;        // presents made when the window opened
+
+struct FrameTrace {
+    long frames;               // waits for a tick
+    long missed;               // ticks skipped between two frames close together
+    long late;                 // wake-ups more than 2 ms after the tick began
+    long long worst_us;        // latest wake-up
+    int32_t last_tick;
+    long long next_report_us;
+};
+FrameTrace ft = {0, 0, 0, 0, -1, 10000000};
+
+bool env_on(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void report_frames(long long now)
+{
+    std::fprintf(stderr,
+                 "zumpek: frames %ld missed %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms\n",
+                 ft.frames, ft.missed, ft.late, ft.worst_us / 1000.0, stats.presents,
+                 (long)pc_ticks_at(now), now / 1000.0);
+}
 
 // ---- Keys ----
 // A printable key waits, within one batch of events, for the text the window
@@ -179,6 +219,10 @@ void present(long long now)
     need_full = false;
     n_pending = 0;
     last_slot = slot_of(now);
+    if (trace_startup && !startup_reported && stats.presents > open_presents) {
+        startup_reported = true;
+        std::fprintf(stderr, "zumpek: first present at %.1f ms\n", be_now_us() / 1000.0);
+    }
 }
 
 // Presents when something changed and this display refresh has not had its
@@ -286,10 +330,11 @@ void key_event(const SDL_KeyboardEvent& k)
         pending_key = PendingKey{true, false, id, 0, 0};
         return;
     }
-    if (sdl_is_platform_hotkey(k.keysym.sym, sc, k.keysym.mod)) {
+    if (int hot = sdl_is_platform_hotkey(k.keysym.sym, sc, k.keysym.mod)) {
         if (sc < SDL_NUM_SCANCODES) swallowed[sc] = true;
         pending_key = PendingKey{true, false, id, 0, 0};
-        toggle_fullscreen();
+        if (hot == SDL_HOTKEY_FULLSCREEN) toggle_fullscreen();
+        else if (hot == SDL_HOTKEY_SCREENSHOT) sdl_save_screenshot("screenshots");
         return;
     }
     SdlKey m = sdl_map_key(k.keysym.sym, sc, k.keysym.mod);
@@ -307,6 +352,7 @@ void release_keys()
 {
     resolve_pending_key();
     kb_release_all();
+    sdl_pads_release();
     std::memset(swallowed, 0, sizeof swallowed);
 }
 
@@ -338,12 +384,19 @@ void handle_event(const SDL_Event& e)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             release_keys();
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            // Out of sight, out of hearing; the game itself goes on.
+            sdl_audio_set_muted(1);
+            break;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+            sdl_audio_set_muted(0);
+            need_full = true;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
             need_full = true;
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -355,6 +408,7 @@ void handle_event(const SDL_Event& e)
         }
         break;
     default:
+        sdl_pad_event(e);
         break;
     }
 }
@@ -375,6 +429,15 @@ void sleep_until(long long wake)
     long long left = wake - be_now_us();
     if (left <= 0) return;
     if (video_up && left >= 1500) {
+        if (SDL_NumJoysticks() > 0) {
+            // With a joystick present SDL's event wait polls every
+            // millisecond; our own sleep polls four times less often, still
+            // well within a frame.
+            long long step = left - 500 < 4000 ? left - 500 : 4000;
+            std::this_thread::sleep_for(std::chrono::microseconds(step));
+            drain_events(nullptr);
+            return;
+        }
         // The event wait has millisecond steps: leave the last part of the
         // wait to the precise sleep below.
         SDL_Event e;
@@ -398,6 +461,7 @@ void reset_state()
     text_seen = false;
     std::memset(swallowed, 0, sizeof swallowed);
     quitting = false;
+    sdl_audio_set_muted(0);
 }
 
 }  // namespace
@@ -411,7 +475,8 @@ long long be_now_us()
     return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
 }
 
-void be_wait_until(long long t_us, int wake_on_key)
+namespace {
+void wait_until(long long t_us, int wake_on_key)
 {
     for (;;) {
         drain_events(nullptr);
@@ -428,6 +493,34 @@ void be_wait_until(long long t_us, int wake_on_key)
         if (wake < now + 200) wake = now + 200;   // never spin on a time already past
         if (wake > t_us) wake = t_us;
         sleep_until(wake);
+    }
+}
+}  // namespace
+
+void be_wait_until(long long t_us, int wake_on_key)
+{
+    if (!trace_frames) {
+        wait_until(t_us, wake_on_key);
+        return;
+    }
+    const int32_t tick = pc_ticks_at(t_us);
+    const bool tick_wait = !wake_on_key && t_us > 0 && pc_tick_start_us(tick) == t_us;
+    wait_until(t_us, wake_on_key);
+    const long long now = be_now_us();
+    if (tick_wait) {
+        ft.frames++;
+        // Two or three ticks apart: the frame loop ran on but missed a tick.
+        // Further apart the game was elsewhere (a delay, a box, a key wait).
+        if (ft.last_tick >= 0 && tick - ft.last_tick >= 2 && tick - ft.last_tick <= 3)
+            ft.missed += tick - ft.last_tick - 1;
+        ft.last_tick = tick;
+        const long long late = now - t_us;
+        if (late > 2000) ft.late++;
+        if (late > ft.worst_us) ft.worst_us = late;
+    }
+    if (now >= ft.next_report_us) {
+        report_frames(now);
+        ft.next_report_us = (now / 10000000 + 1) * 10000000;
     }
 }
 
@@ -448,6 +541,8 @@ int be_open_display()
 {
     start_clock();
     if (window) return 0;
+    trace_startup = env_on("ZUMPEK_TRACE_STARTUP");
+    trace_frames = env_on("ZUMPEK_TRACE_FRAMES");
     // Our own scaling into the window's surface; no OpenGL behind it (on a
     // machine without a GPU that is a software rasteriser and costs a core).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -477,11 +572,21 @@ int be_open_display()
     read_refresh_rate();
     sdl_audio_open();
     present(be_now_us());   // black at once rather than whatever the surface held
+    open_presents = stats.presents;
+    if (trace_startup && !startup_reported) {
+        timeval tv;
+        gettimeofday(&tv, nullptr);
+        std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", be_now_us() / 1000.0,
+                     (long)tv.tv_sec, (long)tv.tv_usec);
+    }
+    // Pads after the window: the picture is not kept waiting for them.
+    sdl_pads_init();
     return 0;
 }
 
 void be_close_display()
 {
+    sdl_pads_quit();
     if (window) {
         release_keys();
         SDL_DestroyWindow(window);
@@ -508,6 +613,7 @@ void be_speaker(long long t_us, unsigned hz)
 
 void be_shutdown()
 {
+    if (trace_frames) report_frames(be_now_us());
     be_close_display();
     sdl_audio_close();
     SDL_Quit();

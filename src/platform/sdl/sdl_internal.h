@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/graphics.h"
 
@@ -22,7 +23,10 @@ struct SdlKey { int kind; int ascii; int scan; };
 // The keystroke a key press gives: `sym` the layout's key code, `sc` the
 // physical key, `mod` the modifier state at the press.
 SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod);
-// Keys the platform keeps for itself (Alt+Enter, Alt+keypad Enter).
+// Keys the platform keeps for itself, never seen by the game (their press
+// and release are both swallowed): Alt+Enter and Alt+keypad Enter toggle
+// full screen, Ctrl+F5 saves a screenshot. 0 for every other key.
+enum SdlHotkey { SDL_HOTKEY_NONE = 0, SDL_HOTKEY_FULLSCREEN = 1, SDL_HOTKEY_SCREENSHOT = 2 };
 int sdl_is_platform_hotkey(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod);
 // The PC set-1 make code of a physical key, 0 when it has none.
 int sdl_make_code(SDL_Scancode sc);
@@ -88,6 +92,39 @@ void sdl_audio_open();
 void sdl_audio_close();
 int sdl_audio_rate();                      // 0 when no device is open
 void sdl_audio_push(long long t_us, unsigned hz);
+
+// Minimised windows are silent: the tones go on being rendered in time (so
+// nothing is late or out of order after), but what reaches the sound card
+// fades to silence until `muted` is cleared.
+void sdl_audio_set_muted(int muted);
+int sdl_audio_muted();
+
+// ---- Screenshots ----
+// Saves the screen as a 16-colour indexed PNG into `dir` (created when
+// missing) as zumpek-YYYYMMDD-HHMMSS-mmm.png (local time; -2, -3 ... appended
+// should the name be taken) and says on standard error where it went, or
+// why it could not. Returns the path written, empty on failure.
+std::string sdl_save_screenshot(const char* dir);
+
+// ---- Gamepads ----
+// Game controllers stand in for keys: the D-pad and the left stick are the
+// arrows, A Enter, B Esc, X Space, Start W. Their presses and releases go
+// into the key buffer as held keys do (with the keyboard's emulated repeat),
+// under key ids of their own, clear of the keyboard's.
+SdlKey sdl_pad_button_key(int button);        // an SDL_GameControllerButton
+// One axis of the left stick: the direction held (-1, 0, +1) after a reading
+// of `value`, given the one held before. A direction is taken beyond
+// SDL_STICK_PRESS and let go only below SDL_STICK_RELEASE, so a stick
+// resting near the threshold does not chatter.
+enum { SDL_STICK_PRESS = 16000, SDL_STICK_RELEASE = 11000 };
+int sdl_stick_direction(int held, int value);
+void sdl_pads_init();                         // after the video; hot-plug from then on
+void sdl_pads_quit();
+int sdl_pad_count();                          // controllers open
+// Handles a controller event (device added or removed, button, axis);
+// returns 1 when `e` was one.
+int sdl_pad_event(const SDL_Event& e);
+void sdl_pads_release();                      // focus lost: nothing stays held
 
 // ---- Window state seen by tests and measurements ----
 SDL_Window* sdl_window();

@@ -146,6 +146,23 @@ bool tried = false;
 double cursor_us = 0;
 bool cursor_set = false;
 
+// Silence while the window is minimised: a short fade, so that neither
+// going quiet nor coming back clicks.
+std::atomic<int> muted{0};
+double gain = 1.0;   // audio thread only
+
+void apply_gain(int16_t* out, int n, int rate)
+{
+    const double target = muted.load(std::memory_order_relaxed) ? 0.0 : 1.0;
+    if (gain == target && target == 1.0) return;
+    const double step = 1.0 / (0.005 * rate);   // 5 ms fade
+    for (int i = 0; i < n; i++) {
+        if (gain < target) gain = std::fmin(target, gain + step);
+        else if (gain > target) gain = std::fmax(target, gain - step);
+        out[i] = (int16_t)std::lrint(out[i] * gain);
+    }
+}
+
 void SDLCALL audio_callback(void*, Uint8* stream, int len)
 {
     int n = len / (int)sizeof(int16_t);
@@ -158,6 +175,7 @@ void SDLCALL audio_callback(void*, Uint8* stream, int len)
         cursor_us += err * 0.05;   // at most a few hundred microseconds a buffer
     }
     synth.render(queue, (int16_t*)stream, n, cursor_us);
+    apply_gain((int16_t*)stream, n, synth.rate);
     cursor_us += n * 1e6 / synth.rate;
 }
 
@@ -184,6 +202,7 @@ void sdl_audio_open()
     synth.init(have.freq);
     device_rate = synth.rate;
     cursor_set = false;
+    gain = muted.load() ? 0.0 : 1.0;
     SDL_PauseAudioDevice(device, 0);
 }
 
@@ -212,4 +231,14 @@ void sdl_audio_push(long long t_us, unsigned hz)
         if (tries >= 500) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void sdl_audio_set_muted(int m)
+{
+    muted.store(m ? 1 : 0);
+}
+
+int sdl_audio_muted()
+{
+    return muted.load();
 }

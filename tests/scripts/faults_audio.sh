@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The game executable without a sound device: under Xvfb with SDL's audio
+# driver set to dummy (a device that plays nothing) or to a driver that does
+# not exist. The game still runs: its window opens, and when the window is
+# closed a second later (xdotool finds it, a WM_DELETE_WINDOW message closes
+# it as a window manager would) it prints the exit box and ends with status
+# 0. Where no device can be opened at all it says so in one line on standard
+# error.
+# Arguments: BUILD_DIR SOURCE_DIR
+set -u
+BUILD=$(cd "${1:?build dir}" && pwd)
+GAME=$BUILD/bin/zumpek
+if [ ! -x "$GAME" ]; then
+  echo "SKIP: no $GAME (the SDL build is off)"
+  exit 0
+fi
+for tool in Xvfb xdotool cc python3; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is missing (tools/deps.sh installs it)"; exit 0; }
+done
+[ -d "$BUILD/data" ] || { echo "FAIL: no data directory $BUILD/data (build the 'data' target)"; exit 1; }
+
+tmp=$(mktemp -d)
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Closing a window the way a window manager's close button does. (xdotool's
+# own windowclose destroys the window under the client instead.)
+cat >"$tmp/wm_close.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    Display* d = XOpenDisplay(NULL);
+    if (!d) { fprintf(stderr, "wm_close: no display\n"); return 1; }
+    XEvent e = {0};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = (Window)strtoul(argv[1], NULL, 0);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    int sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent ? 0 : 1;
+}
+EOF
+if ! cc "$tmp/wm_close.c" -o "$tmp/wm_close" -lX11 2>"$tmp/cc.log"; then
+  echo "SKIP: cannot build the window-closing helper (libx11-dev):"
+  cat "$tmp/cc.log"
+  exit 0
+fi
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
+display=:$(head -1 "$tmp/display")
+
+# In a sanitizer build, leaks inside the system's desktop libraries (D-Bus,
+# ALSA, X11) that SDL loads are theirs, not the game's.
+printf 'leak:libdbus-1.so\nleak:libasound.so\nleak:libX11.so\n' >"$tmp/lsan.supp"
+export LSAN_OPTIONS="suppressions=$tmp/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# The exit box as the console writes it: column 17, code page 437 box
+# characters shown in UTF-8, one line each.
+check_box() {
+  python3 - "$1" <<'EOF'
+import sys
+lines = open(sys.argv[1], encoding="utf-8", errors="replace").read().split("\n")
+pad = " " * 16
+want = {0: pad + "\u250c" + "\u2500" * 39 + "\u2510",
+        3: pad + "\u2502" + " " * 39 + "\u2502",
+        6: pad + "\u2502  :-)" + " " * 29 + ":-)  \u2502",
+        7: pad + "\u2514" + "\u2500" * 39 + "\u2518"}
+bad = []
+if len(lines) != 9 or lines[8] != "":
+    bad.append("%d lines, wanted 8 and a line feed" % (len(lines) - 1))
+for i, text in want.items():
+    if i >= len(lines) or lines[i] != text:
+        bad.append("line %d is %r" % (i + 1, lines[i] if i < len(lines) else None))
+for i in (1, 2, 4, 5):
+    if i < len(lines):
+        t = lines[i]
+        if not (t.startswith(pad + "\u2502") and t.endswith("\u2502") and len(t) == 16 + 41):
+            bad.append("line %d is %r" % (i + 1, t))
+for b in bad:
+    print("   ", b)
+sys.exit(1 if bad else 0)
+EOF
+}
+
+# One case: a label, the audio driver, and whether a line about the sound
+# is wanted on standard error.
+check() {
+  local label=$1 driver=$2 want_line=$3 before=$fails
+  local dir=$tmp/$label
+  mkdir -p "$dir"
+  cp "$BUILD/data"/* "$dir/"
+  (cd "$dir" && exec env -u WAYLAND_DISPLAY DISPLAY="$display" SDL_AUDIODRIVER="$driver" \
+      XDG_RUNTIME_DIR="$tmp" timeout 30 "$GAME" >"$dir/out" 2>"$dir/err" </dev/null) &
+  local game=$!
+  local win
+  win=$(DISPLAY=$display timeout 15 xdotool search --sync --name '^Zum - Pek$' 2>/dev/null | head -1)
+  if [ -z "$win" ]; then
+    fail "$label: no window appeared"
+  else
+    sleep 1
+    DISPLAY=$display "$tmp/wm_close" "$win" || fail "$label: could not send the close message"
+  fi
+  wait $game
+  local status=$?
+  [ $status -eq 124 ] && fail "$label: the game did not end when its window was closed"
+  [ $status -eq 0 ] || fail "$label: status $status, wanted 0"
+  check_box "$dir/out" || fail "$label: the exit box is not as it should be"
+  grep -qiE 'sanitizer|segmentation|abort|X Error' "$dir/err" && fail "$label: standard error shows a crash"
+  if [ "$want_line" = yes ] && ! grep -qiE 'sound|audio' "$dir/err"; then
+    fail "$label: no line on standard error says that there is no sound"
+  fi
+  if [ $fails -ne $before ]; then
+    echo "  standard error of $label:"
+    sed 's/^/    /' "$dir/err"
+  else
+    echo "ok: $label $(grep -iE "sound|audio" "$dir/err" | head -1)"
+  fi
+  return 0
+}
+
+check dummy_device dummy no
+check no_such_driver bogus yes
+
+[ $fails -eq 0 ] || { echo "$fails failure(s)"; exit 1; }
+echo "The game runs and ends normally without a sound device."
