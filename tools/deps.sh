@@ -10,7 +10,7 @@ PACKAGES=(
   hershey-fonts-data console-setup-linux
   xvfb xdotool x11-utils x11-apps
   clang libclang-rt-14-dev
-  desktop-file-utils appstream
+  desktop-file-utils appstream groff-base man-db bsdextrautils util-linux
   python3
 )
 

@@ -26,9 +26,10 @@ inline void throw_on_exit(int status) { throw ExitCalled(status); }
 #include "platform/conio.h"
 #include "platform/graphics.h"
 
-inline bool open_test_window()
+inline bool open_test_window(const char* audio_driver = "dummy")
 {
     use_test_drivers();
+    setenv("SDL_AUDIODRIVER", audio_driver, 1);
     pc_set_exit_hook(throw_on_exit);
     registerfarbgidriver(EGAVGA_driver_far);
     int gd = VGA, gm = VGAHI;

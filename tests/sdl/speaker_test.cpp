@@ -255,4 +255,72 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     EXPECT_LT(max_step(x, 0, x.size()), p);
 }
 
+// A minimised window is silent while it stays minimised; the tones go on in
+// time meanwhile, so what sounds after it is restored is what the game plays
+// by then.
+TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
+{
+    const std::string path = "/tmp/zp_sdl_minimise_" + std::to_string(getpid()) + ".raw";
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    ASSERT_TRUE(open_test_window("disk"));
+    const int rate = sdl_audio_rate();
+    ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
+    auto window_event = [](Uint8 what) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(sdl_window());
+        e.window.event = what;
+        SDL_PushEvent(&e);
+        be_pump();
+    };
+    delay(150);
+    sound(1000);
+    delay(250);
+    window_event(SDL_WINDOWEVENT_MINIMIZED);
+    EXPECT_TRUE(sdl_audio_muted());
+    const long long t_min = be_now_us();
+    delay(100);
+    sound(2000);   // while minimised: heard as soon as the window is back
+    delay(200);
+    EXPECT_GE(be_now_us() - t_min, 300000) << "the game's clock stopped";
+    window_event(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(sdl_audio_muted());
+    delay(250);
+    nosound();
+    delay(200);
+    close_test_window();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<int16_t> x;
+    int16_t s;
+    while (in.read((char*)&s, sizeof s)) x.push_back(s);
+    std::remove(path.c_str());
+    const int p = peak(x, 0, x.size());
+    ASSERT_GT(p, 0) << "nothing was heard";
+    struct Seg { size_t a, b; };
+    std::vector<Seg> segs;
+    const size_t merge = at_ms(3, rate);
+    for (size_t n = 0; n < x.size(); n++) {
+        if (std::abs(x[n]) <= p / 10) continue;
+        if (!segs.empty() && n - segs.back().b <= merge) segs.back().b = n;
+        else segs.push_back(Seg{n, n});
+    }
+    ASSERT_EQ(segs.size(), 2u) << "sound, silence while minimised, sound";
+    const double ms = 1000.0 / rate;
+    // The silence starts and ends as the window goes and comes back, give or
+    // take the sound card's latency and a buffer.
+    EXPECT_GT((segs[0].b - segs[0].a) * ms, 180.0);
+    EXPECT_LT((segs[0].b - segs[0].a) * ms, 270.0);
+    EXPECT_GT((segs[1].a - segs[0].b) * ms, 260.0);
+    EXPECT_LT((segs[1].a - segs[0].b) * ms, 340.0);
+    EXPECT_GT((segs[1].b - segs[1].a) * ms, 230.0);
+    EXPECT_LT((segs[1].b - segs[1].a) * ms, 310.0);
+    EXPECT_NEAR(frequency(x, segs[0].a + at_ms(20, rate), segs[0].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
+    EXPECT_NEAR(frequency(x, segs[1].a + at_ms(20, rate), segs[1].b - at_ms(20, rate), rate), sdl_speaker_hz(2000), 10.0);
+    // Faded, not cut: no step beyond a normal edge of the wave.
+    EXPECT_LT(max_step(x, 0, x.size()), p);
+}
+
 }  // namespace

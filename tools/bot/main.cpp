@@ -79,6 +79,9 @@ LevelStats per_file[6];
 long frames = 0;
 long games = 0, levels_won = 0, deaths = 0, abandoned = 0, names_entered = 0;
 long random_keys = 0, drops_asked = 0;
+long bars_dropped = 0, chasers_held = 0, prey_held = 0, prey_captured = 0;
+int16_t bars_out_before = 0;
+int16_t prey_state_before[MAX_MONSTERS];
 
 struct Play {
     bool active = false;
@@ -97,8 +100,11 @@ void remove_scratch() {
 
 void print_summary() {
     std::printf("zumpek-bot: %ld frames, %ld games, %ld levels won, %ld deaths, %ld names entered, "
-                "%ld random keys, %ld drops asked\n",
-                frames, games, levels_won, deaths, names_entered, random_keys, drops_asked);
+                "%ld random keys\n",
+                frames, games, levels_won, deaths, names_entered, random_keys);
+    std::printf("zumpek-bot: %ld drops asked, %ld bars dropped, %ld chasers held, %ld prey held, "
+                "%ld prey captured\n",
+                drops_asked, bars_dropped, chasers_held, prey_held, prey_captured);
     std::printf("level file  plays  won  win%%  frames/play  lives lost/play  frames/win\n");
     for (int f = 1; f <= 5; f++) {
         const LevelStats& s = per_file[f];
@@ -230,6 +236,20 @@ void count_frame() {
     current.frames++;
 }
 
+// What this frame did with bars and monsters, for the figures.
+void count_events() {
+    if (!maze) return;
+    if (bars_out > bars_out_before) bars_dropped += bars_out - bars_out_before;
+    bars_out_before = bars_out;
+    for (int i = 0; i < n_chasers; i++)
+        if (chasers[i].trap_count == 1) chasers_held++;
+    for (int i = 0; i < n_prey; i++) {
+        if (prey[i].trap_count == 1) prey_held++;
+        if (prey[i].trap_state == TRAP_GONE && prey_state_before[i] != TRAP_GONE) prey_captured++;
+        prey_state_before[i] = prey[i].trap_state;
+    }
+}
+
 // A frame of play has ended (its work is done, the clock has moved on):
 // check, then choose the keys for the next frame.
 void frame_ended() {
@@ -239,6 +259,7 @@ void frame_ended() {
         finish_run(2);
     }
     check_now();
+    count_events();
     if (frames >= opts.frames) finish_run(0);
 
     BotMove m = brain_decide(frames);
@@ -287,6 +308,8 @@ int16_t __wrap__Z10play_levelv() {
     in_life = true;
     expect_frame_start = true;
     check_forget_monsters();
+    bars_out_before = bars_out;
+    for (int i = 0; i < MAX_MONSTERS; i++) prey_state_before[i] = prey[i].trap_state;
     phase = PHASE_PLAY;
     int16_t r = __real__Z10play_levelv();
     in_life = false;

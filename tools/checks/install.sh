@@ -167,7 +167,7 @@ launch() {
 same_data() {
   local f
   for f in "$DATA"/*; do
-    cmp -s "$f" "$1/$(basename "$f")" || { echo "$(basename "$f")"; return 1; }
+    cmp -s "$f" "$1/$(basename "$f")" || { basename "$f"; return 1; }
   done
 }
 
