@@ -108,8 +108,9 @@ struct Run {
     int16_t last = -1;
 };
 
-// Level file `n` until Esc and Yes at tick FRAMES + 18, over as many lives
-// as it takes; every life after the first spends its own pause of that time.
+// Level file `n` until tick FRAMES + 18 (Esc and Yes, or the first death
+// after it), over as many lives as it takes; every life after the first
+// spends its own pause of that time.
 Run play_for(int16_t n) {
     hl_reset();
     graphics_on();
@@ -118,8 +119,12 @@ Run play_for(int16_t n) {
     panel_image = load_image("tablero.cim");
     const int32_t end_tick = LIFE_PAUSE_TICKS + FRAMES;
     script_keys(end_tick);
-    hl_script_add(end_tick, 27, 1);
-    hl_script_add(end_tick + 3, 'Y', 0);
+    // Esc and Yes again and again: one pair may be read in the same frame as
+    // an arrow (only the last key acts) or be flushed by a death.
+    for (int32_t t = end_tick; t < end_tick + 600; t += 10) {
+        hl_script_add(t, 27, 1);
+        hl_script_add(t + 3, 'Y', 0);
+    }
     score = 0;
     lives = 9;
     setup_level(n, n);
@@ -132,8 +137,8 @@ Run play_for(int16_t n) {
         run.last = play_level();
         run.seconds += now_s() - w0;
         run.frames += bios_clock() - t_start - LIFE_PAUSE_TICKS;
-        run.lives++;
-        if (run.last != PLAY_DIED) break;
+        run.lives++; if (getenv("BMDBG")) std::fprintf(stderr, "life %d last %d tick %d frames %d\n", run.lives, run.last, (int)bios_clock(), run.frames);
+        if (run.last != PLAY_DIED || bios_clock() >= end_tick) break;
         restart_level();
         erase_popups();
     }
@@ -161,7 +166,7 @@ void BM_PlayLevel(benchmark::State& state) {
     }
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["lives"] = benchmark::Counter(lives_played, benchmark::Counter::kAvgIterations);
-    if (last != PLAY_ABANDONED) state.SkipWithError("the run did not last to its Esc");
+    if (last != PLAY_ABANDONED && last != PLAY_DIED) state.SkipWithError("the level was won: too few frames played");
 }
 BENCHMARK(BM_PlayLevel)->DenseRange(1, 5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -61,8 +61,9 @@ const int n_keys = sizeof keys / sizeof keys[0];
 // dos_alloc and dos_free (see CMakeLists.txt). A run the backend stops in
 // the middle of a box leaves that box's saved pixels behind in a local of
 // the abandoned stack: memory the real program hands back to the system at
-// its end. The fuzzer hands it back after each run, so that a block the
-// game itself forgets is still seen as a leak.
+// its end. The fuzzer hands it back after each run. A run that ends through
+// the exit box must have freed everything but the pop-up text buffers, so
+// a block the game forgets shows there.
 std::unordered_set<void*>& live_blocks() {
     static std::unordered_set<void*> blocks;
     return blocks;

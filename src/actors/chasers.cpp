@@ -232,13 +232,22 @@ void pay_hold(const Actor* m, int16_t share) {
     show_score(score);
 }
 
-// Counts a held frame; the first one takes the trap cells from the drop.
+// Counts a held frame. The first one takes the bar's kind and code cell from
+// the bar that lies across the block, the one release_bar takes away at the
+// end. In play that is the bar just dropped at the drop cell, across the
+// monster's way; a bar dropped along its way at a crossing, or a level's own
+// bar, is then still drawn and emptied where it really is.
 void count_hold(Actor* m) {
     m->trap_count = static_cast<int16_t>(m->trap_count + 1);
     if (m->trap_state == TRAP_FREE) {
-        m->trap_state = (dir_index(m->dir) > 1) ? TRAP_VBAR : TRAP_HBAR;
-        m->trap_col = drop_col;
-        m->trap_row = drop_row;
+        int16_t kind = find_bar_across(m->col, m->row, &m->trap_col, &m->trap_row);
+        if (kind) {
+            m->trap_state = kind;
+        } else {
+            m->trap_state = (dir_index(m->dir) > 1) ? TRAP_VBAR : TRAP_HBAR;
+            m->trap_col = drop_col;
+            m->trap_row = drop_row;
+        }
     }
 }
 

@@ -30,13 +30,20 @@ void capture_prey(Actor* p) {
     for (int16_t r = p->row - 2; r <= p->row + 2; ++r) repaint_row_dots(p->col, r);
 
     if (p->trap_state == TRAP_VBAR || p->trap_state == TRAP_HBAR) {
-        // The bar keeps standing for the rest of its life under a timer.
-        int16_t k = alloc_bar_timer();
-        bar_timers[k].active = 1;
-        bar_timers[k].age = static_cast<int16_t>(p->trap_count + 1);
-        bar_timers[k].col = p->trap_col;
-        bar_timers[k].row = p->trap_row;
-        bar_timers[k].vertical = (p->trap_state == TRAP_VBAR) ? 1 : 0;
+        // The bar keeps standing for the rest of its life under a timer. A
+        // bar that runs a timer of its own already keeps that one: a second
+        // would let it fall, and come back to the stock, twice.
+        bool timed = false;
+        for (const BarTimer& t : bar_timers)
+            if (t.active && t.col == p->trap_col && t.row == p->trap_row) timed = true;
+        if (!timed) {
+            int16_t k = alloc_bar_timer();
+            bar_timers[k].active = 1;
+            bar_timers[k].age = static_cast<int16_t>(p->trap_count + 1);
+            bar_timers[k].col = p->trap_col;
+            bar_timers[k].row = p->trap_row;
+            bar_timers[k].vertical = (p->trap_state == TRAP_VBAR) ? 1 : 0;
+        }
         draw_held_bar(p, BAR_STANDING);
         trap_bonus = static_cast<int16_t>(trap_bonus - 3);
     }

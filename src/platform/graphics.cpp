@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/backend.h"
 #include "platform/fonts_internal.h"
@@ -476,18 +479,71 @@ inline uint64_t unpack8(const unsigned char* src) {
     }
 }
 
+#if defined(__SSE2__)
+// Sixteen packed bytes are 32 pixels: the high nibbles and the low nibbles
+// interleaved, high first, give the colour numbers in screen order.
+template <int OP>
+inline __m128i combine16(__m128i d, __m128i s) {
+    if (OP == XOR_PUT) return _mm_xor_si128(d, s);
+    if (OP == OR_PUT) return _mm_or_si128(d, s);
+    if (OP == AND_PUT) return _mm_and_si128(d, s);
+    if (OP == NOT_PUT) return _mm_andnot_si128(s, _mm_set1_epi8(15));
+    return s;
+}
+
+template <int OP>
+inline void store16(uint8_t* d, __m128i v) {
+    if (OP != COPY_PUT) v = combine16<OP>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+}
+#endif
+
 // The clipped rows r0..r1, pixels i0..i1 of each, onto the screen at dst0:
-// a pixel alone when the first one is the low half of its byte, then eight
-// pixels (four packed bytes) at a time, then pairs, then a last lone pixel.
+// a pixel alone when the first one is the low half of its byte, then wide
+// runs (32 or 16 pixels with SSE2, 8 in a 64-bit word), then pairs, then a
+// last lone pixel. Every row has the same shape, so the run counts are
+// worked out once. Reads stay inside the row: a run is taken only when all
+// of its pixels are wanted.
 template <int OP>
 void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, int i1, uint8_t* dst0) {
-    for (int r = r0; r <= r1; ++r, dst0 += GFX_W) {
-        const unsigned char* row = rows + i64(r) * rowbytes;
+    const bool lead = (i0 & 1) != 0;
+    const int first = i0 + (lead ? 1 : 0);          // even: the high half of a byte
+    int left = i1 - first + 1;                       // pixels after the lead one
+    if (left < 0) left = 0;
+#if defined(__SSE2__)
+    const int n32 = left / 32;
+    left -= n32 * 32;
+    const bool run16 = left >= 16;
+    if (run16) left -= 16;
+    const __m128i low4 = _mm_set1_epi8(15);
+#endif
+    const int n8 = left / 8;
+    left -= n8 * 8;
+    const int n2 = left / 2;
+    const bool last = (left & 1) != 0;
+    const unsigned char* row = rows + i64(r0) * rowbytes;
+    for (int r = r0; r <= r1; ++r, dst0 += GFX_W, row += rowbytes) {
         uint8_t* d = dst0;
-        int i = i0;
-        if (i & 1) { *d = combine<OP>(*d, row[i >> 1] & 15); ++d; ++i; }
-        const unsigned char* src = row + (i >> 1);
-        for (; i + 7 <= i1; i += 8, d += 8, src += 4) {
+        if (lead) { *d = combine<OP>(*d, row[i0 >> 1] & 15); ++d; }
+        const unsigned char* src = row + (first >> 1);
+#if defined(__SSE2__)
+        for (int k = 0; k < n32; ++k, d += 32, src += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+            const __m128i lo = _mm_and_si128(v, low4);
+            store16<OP>(d, _mm_unpacklo_epi8(hi, lo));
+            store16<OP>(d + 16, _mm_unpackhi_epi8(hi, lo));
+        }
+        if (run16) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+            const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+            const __m128i lo = _mm_and_si128(v, low4);
+            store16<OP>(d, _mm_unpacklo_epi8(hi, lo));
+            d += 16;
+            src += 8;
+        }
+#endif
+        for (int k = 0; k < n8; ++k, d += 8, src += 4) {
             uint64_t v = unpack8(src);
             if (OP != COPY_PUT) {
                 uint64_t o;
@@ -496,7 +552,8 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
             }
             std::memcpy(d, &v, 8);
         }
-        for (; i + 1 <= i1; i += 2, d += 2, ++src) {
+#pragma GCC unroll 1
+        for (int k = 0; k < n2; ++k, d += 2, ++src) {
             uint16_t v;
             std::memcpy(&v, kUnpack.pair[*src], 2);
             if (OP != COPY_PUT) {
@@ -506,7 +563,7 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
             }
             std::memcpy(d, &v, 2);
         }
-        if (i == i1) *d = combine<OP>(*d, *src >> 4);
+        if (last) *d = combine<OP>(*d, *src >> 4);
     }
 }
 }  // namespace

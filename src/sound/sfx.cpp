@@ -33,7 +33,8 @@ void chirp(int16_t last) {
 void sfx_sweep(int16_t start, int16_t end, int16_t step, int16_t tone_ms, int16_t repeats, int16_t gap_ms) {
     if (sound_on == 0) return;
     if (step < 1) return;
-    for (int16_t pass = 1; pass <= repeats; ++pass) {
+    // The counter is wider than `repeats`, so that 32767 passes end.
+    for (int32_t pass = 1; pass <= repeats; ++pass) {
         int16_t f = start;
         play_tone(f, tone_ms);
         int16_t d;

@@ -1,8 +1,9 @@
-// A save of the score file cut short by the end of the process at every
-// step: the real save runs in a child process that is traced, and the child
-// is killed (SIGKILL, no clean-up of any kind) as it enters its n-th system
-// call, for n = 1, 2, ... until a save runs to its end. After every kill the
-// file is either the old table or the new one, whole, and loads; a stale
+// A write of the score file cut short by the end of the process at every
+// step: the real save (or the start-up's repair of a damaged file) runs in
+// a child process that is traced, and the child is killed (SIGKILL, no
+// clean-up of any kind) as it enters its n-th system call, for n = 1, 2, ...
+// until a write runs to its end. After every kill the file is either the
+// old one or the new one, whole; the next start loads a table, and a stale
 // temporary file left by a kill does not stop the next save.
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ struct Outcome {
     std::string why;         // set when tracing itself went wrong
 };
 
-// Runs save_scores("score.scr") in a traced child, killed at the entry of
-// its n-th system call.
-Outcome save_killed_at(int n) {
+// Runs `work` in a traced child, killed at the entry of its n-th system
+// call; the child's status is the result of `work`.
+Outcome killed_at(int n, int16_t (*work)()) {
     Outcome out;
     std::fflush(nullptr);
     pid_t pid = fork();
@@ -43,7 +44,7 @@ Outcome save_killed_at(int n) {
     if (pid == 0) {
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(100);
         raise(SIGSTOP);
-        _exit(save_scores("score.scr"));
+        _exit(work());
     }
     int st = 0;
     if (waitpid(pid, &st, 0) != pid || !WIFSTOPPED(st)) {
@@ -86,20 +87,48 @@ Outcome save_killed_at(int n) {
     }
 }
 
-TEST(SaveKilled, EveryStepLeavesAWholeLoadableFile) {
-    ScratchDir dir;
-    ASSERT_EQ(alloc_scores(), 1);
-    ASSERT_EQ(load_scores("score.scr"), 0);   // the default table
-    const std::string old_file = read_file("score.scr");
-    insert_score("Survivor", 54321, 0);
-    const std::string new_file = table_bytes();
-    ASSERT_NE(old_file, new_file);
+int16_t save_new_entry() { return save_scores("score.scr"); }
+int16_t load_at_start() { return load_scores("score.scr"); }
 
-    int steps = 0, kept_old = 0, got_new = 0, partial_temp = 0;
-    for (int n = 1; n < 2000; n++) {
+// A file write at two moments of the game: the save after a new high
+// score, and the start-up that finds a damaged file and writes the default
+// table in its place.
+struct KillCase {
+    const char* label;
+    int16_t (*work)();
+    bool damaged_before;   // the file on disk has a damaged record
+};
+
+class SaveKilled : public ::testing::TestWithParam<KillCase> {
+protected:
+    ScratchDir dir;
+    std::string old_file, new_file;   // before the write, and after a whole one
+    void SetUp() override {
+        ASSERT_EQ(alloc_scores(), 1);
+        ASSERT_EQ(load_scores("score.scr"), 0);   // the default table
+        if (GetParam().damaged_before) {
+            new_file = read_file("score.scr");
+            old_file = new_file;
+            old_file[45] ^= 0x04;                 // a bit of record 1
+        } else {
+            old_file = read_file("score.scr");
+            insert_score("Survivor", 54321, 0);
+            new_file = table_bytes();
+        }
+        ASSERT_NE(old_file, new_file);
+    }
+    void TearDown() override { free_scores(); }
+    void start_from_old() {
         write_file("score.scr", old_file);
         std::remove("score.scr.tmp");
-        Outcome o = save_killed_at(n);
+    }
+};
+
+TEST_P(SaveKilled, EveryStepLeavesAWholeFile) {
+    int steps = 0, kept_old = 0, got_new = 0, partial_temp = 0;
+    for (int n = 1; n < 2000; n++) {
+        start_from_old();
+        Outcome o = killed_at(n, GetParam().work);
         ASSERT_TRUE(o.why.empty()) << o.why;
         if (o.finished) {
             EXPECT_EQ(o.result, 0);
@@ -118,32 +147,41 @@ TEST(SaveKilled, EveryStepLeavesAWholeLoadableFile) {
         for (const std::string& name : faults::dir_names())
             EXPECT_TRUE(name == "score.scr" || name == "score.scr.tmp") << "left behind: " << name;
     }
-    ASSERT_GT(steps, 0) << "the save never ran to its end";
+    ASSERT_GT(steps, 0) << "the write never ran to its end";
     // The kills fell before, inside and after the writing of the records.
     EXPECT_GT(kept_old, 0);
     EXPECT_GT(partial_temp, 0) << "no kill landed between two records";
     EXPECT_GT(got_new, 0) << "no kill landed after the rename";
+}
 
-    // What the next start finds after a kill in the middle of the records:
-    // the old table, and a save that works in spite of the stale temporary
-    // file.
+// What the next start finds after a kill in the middle of the records: a
+// file that loads (the old table, or the default table in place of a
+// damaged one), and a save that works in spite of the stale temporary file.
+TEST_P(SaveKilled, NextStartAndSaveAfterAKillBetweenRecords) {
     bool tried = false;
-    for (int n = 1; n <= steps && !tried; n++) {
-        write_file("score.scr", old_file);
-        std::remove("score.scr.tmp");
-        ASSERT_TRUE(save_killed_at(n).why.empty());
+    for (int n = 1; n < 2000 && !tried; n++) {
+        start_from_old();
+        Outcome o = killed_at(n, GetParam().work);
+        ASSERT_TRUE(o.why.empty()) << o.why;
+        ASSERT_FALSE(o.finished) << "no kill landed between two records";
         std::string temp = read_file("score.scr.tmp");
         if (temp.empty() || temp.size() >= size_t(SCORE_FILE_BYTES)) continue;
         tried = true;
         ASSERT_EQ(load_scores("score.scr"), 0);
         EXPECT_EQ(get_score_value(0), 9000);
+        EXPECT_EQ(get_score_value(9), 0);
         insert_score("Survivor", 54321, 0);
         ASSERT_EQ(save_scores("score.scr"), 0);
-        EXPECT_EQ(read_file("score.scr"), new_file);
         EXPECT_EQ(faults::dir_names(), std::vector<std::string>{"score.scr"});
+        ASSERT_EQ(load_scores("score.scr"), 0);
+        EXPECT_EQ(get_score_value(0), 54321);
     }
-    EXPECT_TRUE(tried);
-    free_scores();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, SaveKilled,
+    ::testing::Values(KillCase{"SaveOfANewEntry", save_new_entry, false},
+                      KillCase{"DefaultTableAtStart", load_at_start, true}),
+    [](const ::testing::TestParamInfo<KillCase>& i) { return std::string(i.param.label); });
 
 }  // namespace

@@ -202,6 +202,7 @@ TEST_P(LevelRefused, AsBadFormat) {
     // A sentinel right behind the tables and fields a bad file could overrun.
     prey[0].start_col = 1234;
     RunResult r = load(lv);
+    pc_faults_clear();
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, bad_format(lv.number));
@@ -255,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, LevelRefused, ::testing::Values(
     BadLevel{"chaser_dir_letter", [](Level& l) { l.chasers[0].dir = 'A'; }},
     BadLevel{"prey_dir_index", [](Level& l) { l.prey[0].dir = 2; }},
     BadLevel{"chase_odds_zero", [](Level& l) { l.chase_odds = 0; }},
-    BadLevel{"flee_odds_zero", [](Level& l) { l.flee_odds = 0; }}),
+    BadLevel{"flee_odds_zero", [](Level& l) { l.flee_odds = 0; }},
+    // The whole file was read, but closing it failed: the tile is not loaded.
+    BadLevel{"close_fails", [](Level&) { pc_fault_close_fails(1); }}),
     [](const ::testing::TestParamInfo<BadLevel>& i) { return std::string(i.param.what); });
 
 TEST_F(LevelFile, EveryAllocationFailureIsOutOfMemory) {

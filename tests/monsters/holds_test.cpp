@@ -189,6 +189,75 @@ TEST(HoldLife, BarLifeZeroTakesNothingFromTheBonus) {
     EXPECT_EQ(c->trap_state, TRAP_FREE);
 }
 
+// A monster belongs to the bar that lies across it, whatever way it was going
+// and wherever the player's last slot is: a vertical bar along a monster
+// going down at a crossing, a horizontal one across a monster going right, a
+// level's own bar over a monster that starts under it before any slot has
+// been passed. The bar is drawn where it stands while it holds, its slot is
+// drawn empty there when the hold ends, and nothing else on the board is
+// touched.
+struct OwnBarCase {
+    const char* name;
+    bool is_prey;
+    int16_t dir;
+    uint8_t code;
+    int bar_dc, bar_dr;       // the bar's code cell relative to the monster
+    bool dropped;             // drop cell = the bar (else no slot passed: 0, 0)
+};
+
+class OwnBar : public ::testing::TestWithParam<OwnBarCase> {};
+
+TEST_P(OwnBar, HeldByTheBarAcrossIt) {
+    const OwnBarCase& t = GetParam();
+    fresh_world();
+    build_grid(kOpen5);
+    bar_life = 30;
+    bars_out = 1;
+    const int col = 12, row = 12;
+    Actor* m = t.is_prey ? put_prey(col, row, t.dir) : put_chaser(col, row, t.dir);
+    const int bc = col + t.bar_dc, br = row + t.bar_dr;
+    maze[br][bc] = t.code;
+    drop_col = static_cast<int16_t>(t.dropped ? bc : 0);
+    drop_row = static_cast<int16_t>(t.dropped ? br : 0);
+    const bool vertical = t.code == CELL_VBAR;
+    // The band with its end marks, anchored four cells before the code.
+    const int x0 = vertical ? 7 * bc : 7 * (bc - 4) - 5, x1 = vertical ? 7 * bc + 6 : 7 * (bc - 4) + 39;
+    const int y0 = vertical ? 7 * (br - 4) - 5 : 7 * br, y1 = vertical ? 7 * (br - 4) + 39 : 7 * br + 6;
+    auto stray_pixels = [&] {  // on the board, above the stock strip
+        int n = 0;
+        for (int y = 0; y < max_y - 8; ++y)
+            for (int x = 0; x < 559; ++x)
+                if (getpixel(x, y) != 0 && !(x >= x0 && x <= x1 && y >= y0 && y <= y1)) ++n;
+        return n;
+    };
+    const int cx = vertical ? 7 * bc + 3 : 7 * (bc - 2) + 3, cy = vertical ? 7 * (br - 2) + 3 : 7 * br + 3;
+    auto update = [&] { return t.is_prey ? update_prey(0) : update_chaser(0); };
+
+    ASSERT_EQ(update(), 0);
+    EXPECT_EQ(m->trap_state, vertical ? TRAP_VBAR : TRAP_HBAR);
+    EXPECT_EQ(m->trap_col, bc);
+    EXPECT_EQ(m->trap_row, br);
+    EXPECT_EQ(getpixel(cx, cy), 15u) << "the bar is drawn standing where it is";
+    EXPECT_EQ(stray_pixels(), 0);
+    for (int f = 2; f <= 30; ++f) ASSERT_EQ(update(), 0);
+    ASSERT_EQ(update(), 0);  // the hold ends
+    EXPECT_EQ(maze[br][bc], CELL_EMPTY);
+    EXPECT_EQ(m->trap_state, TRAP_FREE);
+    EXPECT_EQ(getpixel(cx, cy), 0u) << "its slot is drawn empty";
+    EXPECT_EQ(getpixel(vertical ? cx : x0, vertical ? y0 : cy), 14u) << "with its end mark";
+    EXPECT_EQ(stray_pixels(), 0);
+    EXPECT_EQ(bars_out, 0);
+    EXPECT_EQ(trap_bonus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, OwnBar,
+    ::testing::Values(OwnBarCase{"chaser_down_under_vertical_bar", false, DIR_DOWN, CELL_VBAR, 1, 2, true},
+                      OwnBarCase{"prey_right_under_horizontal_bar", true, DIR_RIGHT, CELL_HBAR, 2, -1, true},
+                      OwnBarCase{"chaser_under_level_bar_no_slot_passed", false, DIR_DOWN, CELL_HBAR, 2, 1, false},
+                      OwnBarCase{"prey_under_level_bar_no_slot_passed", true, DIR_LEFT, CELL_VBAR, -2, 2, false}),
+    [](const ::testing::TestParamInfo<OwnBarCase>& info) { return std::string(info.param.name); });
+
 // Two monsters under one bar: when the first is let go it takes the bar away;
 // the second is then free too and its share leaves the bonus, so the next
 // hold scores as if nothing were held.
@@ -434,6 +503,38 @@ TEST(Capture, BarSharedWithAHeldChaserFallsOnce) {
     EXPECT_EQ(bars_out, 0);
     EXPECT_EQ(bar_timers[0].active, 0);
     EXPECT_EQ(trap_bonus, 0);
+}
+
+// A bar can hold a prey and run its own timer at once: it fell on a prey
+// whose cell had lost its mark to another monster leaving their common start
+// cell. Captured, the prey leaves the bar to that timer alone, and the bar
+// goes back to the stock once.
+TEST(Capture, BarThatHasATimerAlreadyFallsOnce) {
+    fresh_world();
+    build_grid(kOpen5);
+    bar_life = 10;
+    bar_stock = 3;
+    bars_out = 1;
+    Actor* p = put_prey(12, 12, DIR_DOWN);
+    maze[12][12] = CELL_EMPTY;  // its mark is gone
+    lay_bar_across(12, 12);
+    bar_timers[0] = BarTimer{14, 12, 1, 0, 0};
+    for (int f = 1; f <= 20; ++f) {
+        SCOPED_TRACE(f);
+        if (f == 3) put_player(12, 13);
+        int16_t r = update_prey(0);
+        EXPECT_EQ(r, f == 3 ? 1 : 0);
+        if (f == 3) {
+            EXPECT_EQ(p->trap_state, TRAP_GONE);
+            put_player(200, 200);
+        }
+        age_bar_timers();
+    }
+    EXPECT_EQ(maze[12][14], CELL_EMPTY);
+    EXPECT_EQ(bars_out, 0);
+    for (const BarTimer& t : bar_timers) EXPECT_EQ(t.active, 0);
+    EXPECT_EQ(trap_bonus, 0);
+    EXPECT_EQ(bar_stock, 4);
 }
 
 TEST(Capture, HeldPreyTwoAwayIsNotCaptured) {

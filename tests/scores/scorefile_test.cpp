@@ -185,6 +185,24 @@ TEST_F(ScoreFile, ShortFileIsAnErrorAndIsLeftAsItWas) {
     }
 }
 
+// A close that fails while the file is read is reported as 3 whatever was
+// read, and a damaged file is then left as it was rather than replaced.
+TEST_F(ScoreFile, FailedCloseWhileLoadingIsThree) {
+    load_defaults();
+    const std::string intact = read_file("score.scr");
+    std::string damaged = intact;
+    damaged[45] = static_cast<char>(damaged[45] ^ 0x04);
+    const std::string files[] = {intact, intact.substr(0, 100), damaged};
+    for (const std::string& file : files) {
+        write_file("score.scr", file);
+        pc_fault_close_fails(1);
+        int16_t result = load_scores("score.scr");
+        pc_faults_clear();
+        EXPECT_EQ(result, 3) << file.size();
+        EXPECT_EQ(read_file("score.scr"), file) << file.size();
+    }
+}
+
 TEST_F(ScoreFile, LongerFileUsesTheFirstTenRecordsAndTheNextSaveTrims) {
     load_defaults();
     insert_score("Carol", 777, 9);

@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
 #include "sound/sfx.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -172,3 +173,21 @@ TEST(Effects, NothingAtAllWithSoundOff) {
 }
 
 }  // namespace
+
+// The pass counter must reach the largest 16-bit repeat count and stop there,
+// never wrap around and play on for ever.
+TEST(Sweep, LargestRepeatCountEnds) {
+    hl_reset();
+    sound_on = 1;
+    hl_set_max_ticks(400);   // a sweep that never ends is stopped here
+    RunResult r = run_catching([] { sfx_sweep(500, 500, 10, 0, 32767, 0); });
+    hl_set_max_ticks(0);
+    ASSERT_FALSE(r.exited) << "still sweeping at the tick limit";
+    std::vector<unsigned> notes;
+    for (const HlTone& t : hl_sound_log())
+        if (t.hz != 0) notes.push_back(t.hz);
+    ASSERT_EQ(notes.size(), 2u * 32767u);
+    EXPECT_EQ(notes.front(), 500u);
+    EXPECT_EQ(notes.back(), 510u);
+    EXPECT_EQ(hl_sound_log().back().hz, 0u);
+}

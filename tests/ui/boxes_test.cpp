@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/conio.h"
+#include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "support/harness.h"
@@ -335,3 +337,38 @@ TEST(ShowCredits, EveryLineDrawnInsideTheBox) {
 }
 
 }  // namespace
+
+// Each box ends the program when its own blocks cannot be had, each with its
+// own text: the question and the credit line in Spanish with a newline, the
+// two backgrounds in English without one.
+namespace {
+struct BoxNoMemory {
+    const char* what;
+    void (*open)();
+    int allocations_that_succeed;
+    const char* output;
+};
+inline void PrintTo(const BoxNoMemory& c, std::ostream* os) { *os << c.what; }
+class BoxesOutOfMemory : public ::testing::TestWithParam<BoxNoMemory> {};
+}  // namespace
+
+TEST_P(BoxesOutOfMemory, FatalWithItsOwnText) {
+    const BoxNoMemory& c = GetParam();
+    fresh_graphics();
+    hl_script_add(5, 13, 28);   // closes the box should it open after all
+    pc_fault_alloc_fails_after(c.allocations_that_succeed);
+    RunResult r = run_catching(c.open);
+    pc_faults_clear();
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, BoxesOutOfMemory,
+    ::testing::Values(
+        BoxNoMemory{"question_background", [] { ask_yes_no(kExitQuestion); }, 0, "Fuera de memoria\n"},
+        BoxNoMemory{"notice_background", show_not_implemented, 0, "Error: Out of memory"},
+        BoxNoMemory{"credits_background", show_credits, 0, "Error: Out of memory"},
+        BoxNoMemory{"credit_line", show_credits, 1, "Fuera de memoria\n"}),
+    [](const ::testing::TestParamInfo<BoxNoMemory>& i) { return std::string(i.param.what); });

@@ -74,10 +74,10 @@ bool last_getch_was_lead = false;   // the last getch returned 0: the scan code 
 bool finishing = false;
 
 // ---- Figures ----
-struct LevelStats { long plays = 0, won = 0, frames = 0, lives_lost = 0, frames_won = 0; };
+struct LevelStats { long plays = 0, won = 0, frames = 0, lives_lost = 0, frames_won = 0, lives_at_start = 0; };
 LevelStats per_file[6];
 long frames = 0;
-long games = 0, levels_won = 0, deaths = 0, abandoned = 0, names_entered = 0;
+long games = 0, levels_won = 0, deaths = 0, names_entered = 0;
 long random_keys = 0, drops_asked = 0;
 long bars_dropped = 0, chasers_held = 0, prey_held = 0, prey_captured = 0;
 int16_t bars_out_before = 0;
@@ -88,6 +88,7 @@ struct Play {
     int level = 0, file = 0;
     long frames = 0;
     int lives_lost = 0;
+    int lives_at_start = 0;
 };
 Play current;
 
@@ -105,17 +106,18 @@ void print_summary() {
     std::printf("zumpek-bot: %ld drops asked, %ld bars dropped, %ld chasers held, %ld prey held, "
                 "%ld prey captured\n",
                 drops_asked, bars_dropped, chasers_held, prey_held, prey_captured);
-    std::printf("level file  plays  won  win%%  frames/play  lives lost/play  frames/win\n");
+    // Per level file, over the plays that ended (won, or the game lost in it).
+    std::printf("level file  plays  won  win%%  lives at start  lives lost/play  frames/play  frames/win\n");
     for (int f = 1; f <= 5; f++) {
         const LevelStats& s = per_file[f];
         if (s.plays == 0) {
-            std::printf("nivel%d.bin  %5d    -     -            -                -           -\n", f, 0);
+            std::printf("nivel%d.bin      0    -     -               -                -            -           -\n", f);
             continue;
         }
-        std::printf("nivel%d.bin  %5ld %4ld %5.1f %12.0f %16.2f %11s\n", f, s.plays, s.won,
-                    100.0 * static_cast<double>(s.won) / static_cast<double>(s.plays),
-                    static_cast<double>(s.frames) / static_cast<double>(s.plays),
-                    static_cast<double>(s.lives_lost) / static_cast<double>(s.plays),
+        double plays = static_cast<double>(s.plays);
+        std::printf("nivel%d.bin  %5ld %4ld %5.1f %15.2f %16.2f %12.0f %11s\n", f, s.plays, s.won,
+                    100.0 * static_cast<double>(s.won) / plays, static_cast<double>(s.lives_at_start) / plays,
+                    static_cast<double>(s.lives_lost) / plays, static_cast<double>(s.frames) / plays,
                     s.won ? std::to_string(s.frames_won / s.won).c_str() : "-");
     }
     std::fflush(stdout);
@@ -211,6 +213,7 @@ void begin_play() {
     current.active = true;
     current.level = level_number;
     current.file = file_number;
+    current.lives_at_start = lives;
     brain_reset_level();
 }
 
@@ -220,6 +223,7 @@ void end_play(bool won) {
     s.plays++;
     s.frames += current.frames;
     s.lives_lost += current.lives_lost;
+    s.lives_at_start += current.lives_at_start;
     if (won) {
         s.won++;
         s.frames_won += current.frames;
@@ -322,9 +326,7 @@ int16_t __wrap__Z10play_levelv() {
     if (r == PLAY_DIED) {
         deaths++;
         current.lives_lost++;
-    } else if (r == PLAY_ABANDONED) {
-        abandoned++;
-    } else {
+    } else if (r == PLAY_WON) {
         end_play(true);
     }
     if (frames >= opts.frames) finish_run(0);

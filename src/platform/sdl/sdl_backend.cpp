@@ -5,6 +5,7 @@
 // be_idle_for_key, and those sleep in the window system's event wait, so a
 // waiting game costs next to nothing. The screen is presented from the waits,
 // at most once per display refresh and only when something was drawn.
+#include <signal.h>
 #include <sys/time.h>
 
 #include <chrono>
@@ -53,12 +54,12 @@ SdlStats stats = {0, 0, 0};
 // after it (the title's first frame) is shown, in ms since the program began.
 // ZUMPEK_TRACE_FRAMES=1: the frame loop's pace. A frame ends in a wait for
 // the next BIOS tick; such waits are counted, with the ticks skipped between
-// two of them (a frame that overran) and the wake-ups that came late, every
-// 10 s and at the end.
+// two of them (a frame that overran) and the wake-ups that came late, on
+// SIGUSR1 and at the end.
 bool trace_startup = false;
 bool trace_frames = false;
-bool startup_reported = false;
-long open_presents = 0;        // presents made when the window opened
+bool window_reported = false;
+bool first_present_reported = false;
 
 struct FrameTrace {
     long frames;               // waits for a tick
@@ -66,9 +67,14 @@ struct FrameTrace {
     long late;                 // wake-ups more than 2 ms after the tick began
     long long worst_us;        // latest wake-up
     int32_t last_tick;
-    long long next_report_us;
 };
-FrameTrace ft = {0, 0, 0, 0, -1, 10000000};
+FrameTrace ft = {0, 0, 0, 0, -1};
+volatile sig_atomic_t report_asked = 0;
+
+void ask_report(int)
+{
+    report_asked = 1;
+}
 
 bool env_on(const char* name)
 {
@@ -219,8 +225,8 @@ void present(long long now)
     need_full = false;
     n_pending = 0;
     last_slot = slot_of(now);
-    if (trace_startup && !startup_reported && stats.presents > open_presents) {
-        startup_reported = true;
+    if (trace_startup && window_reported && !first_present_reported) {
+        first_present_reported = true;
         std::fprintf(stderr, "zumpek: first present at %.1f ms\n", be_now_us() / 1000.0);
     }
 }
@@ -265,6 +271,26 @@ void read_refresh_rate()
     if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate >= 24)
         hz = mode.refresh_rate;
     refresh_us = 1000000 / hz;
+}
+
+// Where no display can be reached SDL falls back on drivers that show
+// nothing (offscreen, dummy); a game nobody can see must not run on. They
+// are fine when asked for by name (tests, measurements). Returns why the
+// driver in use will not do, or null.
+const char* unseen_video_driver()
+{
+    const char* drv = SDL_GetCurrentVideoDriver();
+    if (!drv || (std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0)) return nullptr;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && std::strstr(asked, drv)) return nullptr;
+    static char why[256];
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (w && *w))
+        std::snprintf(why, sizeof why, "cannot reach the display %s", x && *x ? x : w);
+    else
+        std::snprintf(why, sizeof why, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    return why;
 }
 
 // ---- Keys ----
@@ -518,9 +544,9 @@ void be_wait_until(long long t_us, int wake_on_key)
         if (late > 2000) ft.late++;
         if (late > ft.worst_us) ft.worst_us = late;
     }
-    if (now >= ft.next_report_us) {
+    if (report_asked) {
+        report_asked = 0;
         report_frames(now);
-        ft.next_report_us = (now / 10000000 + 1) * 10000000;
     }
 }
 
@@ -534,7 +560,12 @@ void be_pump()
 
 void be_idle_for_key()
 {
-    be_wait_until(be_now_us() + 5000, 1);
+    // A key wakes the wait at once, whenever it comes. Short of one, the wait
+    // runs to the next BIOS tick: a loop that also watches the clock sees it
+    // move exactly on time, and a game sitting in its menu wakes 18 times a
+    // second rather than hundreds.
+    const long long now = be_now_us();
+    be_wait_until(pc_tick_start_us(pc_ticks_at(now) + 1), 1);
 }
 
 int be_open_display()
@@ -543,12 +574,25 @@ int be_open_display()
     if (window) return 0;
     trace_startup = env_on("ZUMPEK_TRACE_STARTUP");
     trace_frames = env_on("ZUMPEK_TRACE_FRAMES");
+    if (trace_frames) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_handler = ask_report;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGUSR1, &sa, nullptr);
+    }
     // Our own scaling into the window's surface; no OpenGL behind it (on a
     // machine without a GPU that is a software rasteriser and costs a core).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!video_up) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
+            return -1;
+        }
+        if (const char* why = unseen_video_driver()) {
+            std::fprintf(stderr, "zumpek: cannot open a window: %s\n", why);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return -1;
         }
         video_up = true;
@@ -572,8 +616,8 @@ int be_open_display()
     read_refresh_rate();
     sdl_audio_open();
     present(be_now_us());   // black at once rather than whatever the surface held
-    open_presents = stats.presents;
-    if (trace_startup && !startup_reported) {
+    if (trace_startup && !window_reported) {
+        window_reported = true;
         timeval tv;
         gettimeofday(&tv, nullptr);
         std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", be_now_us() / 1000.0,

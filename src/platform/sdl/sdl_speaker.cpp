@@ -185,7 +185,11 @@ void sdl_audio_open()
 {
     if (tried) return;
     tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;   // no sound, the game goes on
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // No sound; the game goes on silently.
+        std::fprintf(stderr, "zumpek: no sound: %s\n", SDL_GetError());
+        return;
+    }
     SDL_AudioSpec want, have;
     SDL_zero(want);
     want.freq = 48000;
@@ -195,6 +199,7 @@ void sdl_audio_open()
     want.callback = audio_callback;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
+        std::fprintf(stderr, "zumpek: no sound: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
