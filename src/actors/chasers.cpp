@@ -193,13 +193,19 @@ void end_hold(Actor* m, int16_t share) {
         m->trap_state = kind ? kind : static_cast<int16_t>(TRAP_HBAR);
         share = 0;
     }
-    // A captured prey may have handed this bar to a timer; the bar goes now,
-    // so its timer must not take it away (and out of bars_out) a second time.
-    int16_t bc, br;
-    if (find_bar_across(m->col, m->row, &bc, &br))
+    // The bar that goes is the monster's own, at its trap cells: a second bar
+    // dropped across it while it was held stays. (A hold whose own bar has
+    // gone was let go by drop_lost_hold before it could end here.)
+    const int16_t bc = m->trap_col, br = m->trap_row;
+    const uint8_t own = (m->trap_state == TRAP_VBAR) ? CELL_VBAR : CELL_HBAR;
+    if (maze_at(bc, br) == own) {
+        // A captured prey may have handed this bar to a timer; the bar goes
+        // now, so its timer must not take it away (and out of bars_out) a
+        // second time.
         for (BarTimer& t : bar_timers)
             if (t.active && t.col == bc && t.row == br) t.active = 0;
-    release_bar(m->col, m->row);
+        maze[br][bc] = CELL_EMPTY;
+    }
     draw_held_bar(m, BAR_SLOT);
     draw_stock_bar(1, bars_out);
     bars_out = static_cast<int16_t>(bars_out - 1);
@@ -207,14 +213,17 @@ void end_hold(Actor* m, int16_t share) {
     trap_bonus = static_cast<int16_t>(trap_bonus - share);
 }
 
-// A held monster whose bar has gone without its own hold ending (another
-// monster held by the same bar was let go first) is free again and takes its
-// share out of the bonus.
+// A held monster whose own bar has gone without its hold ending (another
+// monster held by the same bar was let go first, or a passing actor knocked
+// it down) is free again and takes its share out of the bonus. A second bar
+// that still lies across it then holds it afresh.
 void drop_lost_hold(Actor* m, int16_t share) {
-    if (m->trap_state == TRAP_HBAR || m->trap_state == TRAP_VBAR) {
-        m->trap_state = TRAP_FREE;
-        trap_bonus = static_cast<int16_t>(trap_bonus - share);
-    }
+    if (m->trap_state != TRAP_HBAR && m->trap_state != TRAP_VBAR) return;
+    const uint8_t own = (m->trap_state == TRAP_VBAR) ? CELL_VBAR : CELL_HBAR;
+    if (maze_at(m->trap_col, m->trap_row) == own) return;
+    m->trap_state = TRAP_FREE;
+    m->trap_count = 0;
+    trap_bonus = static_cast<int16_t>(trap_bonus - share);
 }
 
 // The first frame of a hold pays 100 points per unit of the bonus and shows
@@ -232,22 +241,16 @@ void pay_hold(const Actor* m, int16_t share) {
     show_score(score);
 }
 
-// Counts a held frame. The first one takes the bar's kind and code cell from
-// the bar that lies across the block, the one release_bar takes away at the
-// end. In play that is the bar just dropped at the drop cell, across the
-// monster's way; a bar dropped along its way at a crossing, or a level's own
-// bar, is then still drawn and emptied where it really is.
+// Counts a held frame (a bar lies across the block). The first one takes the
+// bar's kind and code cell from the bar found across the block. In play that
+// is the bar just dropped at the drop cell across the monster's way; a bar
+// dropped along its way at a crossing, or a level's own bar, is then still
+// drawn, and its slot emptied, where it really is.
 void count_hold(Actor* m) {
     m->trap_count = static_cast<int16_t>(m->trap_count + 1);
     if (m->trap_state == TRAP_FREE) {
         int16_t kind = find_bar_across(m->col, m->row, &m->trap_col, &m->trap_row);
-        if (kind) {
-            m->trap_state = kind;
-        } else {
-            m->trap_state = (dir_index(m->dir) > 1) ? TRAP_VBAR : TRAP_HBAR;
-            m->trap_col = drop_col;
-            m->trap_row = drop_row;
-        }
+        if (kind) m->trap_state = kind;
     }
 }
 
@@ -278,6 +281,7 @@ int16_t update_chaser(int16_t i) {
             goto after_move;
         }
     } else {
+        drop_lost_hold(c, share);
         if (touches_bar(c->col, c->row)) {
             if (c->trap_count == bar_life) {
                 end_hold(c, share);
@@ -298,7 +302,6 @@ int16_t update_chaser(int16_t i) {
         }
         // Not held.
         c->trap_count = 0;
-        drop_lost_hold(c, share);
         if (within_reach(c, 2)) {
             draw_actor(c, OR_PUT);
             kill_player();

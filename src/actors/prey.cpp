@@ -69,6 +69,7 @@ int16_t update_prey(int16_t i) {
 
     if (p->trap_state == TRAP_GONE) return 0;
 
+    drop_lost_hold(p, share);
     if (touches_bar(p->col, p->row)) {
         if (p->trap_count == bar_life) {
             end_hold(p, share);
@@ -89,7 +90,6 @@ int16_t update_prey(int16_t i) {
     }
 
     p->trap_count = 0;
-    drop_lost_hold(p, share);
     if (within_reach(p, 2)) {
         capture_prey(p);
         return 1;

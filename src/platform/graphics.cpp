@@ -522,6 +522,39 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
     const int n2 = left / 2;
     const bool last = (left & 1) != 0;
     const unsigned char* row = rows + i64(r0) * rowbytes;
+#if defined(__SSE2__)
+    // Rows of 32 pixels or more (a sprite is 35) under an operation that may
+    // be applied twice to a pixel with no change (all but XOR): the pixels
+    // after the whole blocks go in one more block that ends with the row
+    // and overlaps the one before it; at most a lone last pixel is left.
+    if (OP != XOR_PUT && n32 > 0) {
+        const int all = i1 - first + 1;
+        const int tail = (all - 32) & ~1;            // even: starts on a byte
+        const bool overlap = all - n32 * 32 >= 2;
+        const bool lone = (all & 1) != 0;
+        for (int r = r0; r <= r1; ++r, dst0 += GFX_W, row += rowbytes) {
+            uint8_t* d = dst0;
+            if (lead) { *d = combine<OP>(*d, row[i0 >> 1] & 15); ++d; }
+            const unsigned char* src = row + (first >> 1);
+            for (int k = 0; k < n32; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * k));
+                const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+                const __m128i lo = _mm_and_si128(v, low4);
+                store16<OP>(d + 32 * k, _mm_unpacklo_epi8(hi, lo));
+                store16<OP>(d + 32 * k + 16, _mm_unpackhi_epi8(hi, lo));
+            }
+            if (overlap) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + tail / 2));
+                const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+                const __m128i lo = _mm_and_si128(v, low4);
+                store16<OP>(d + tail, _mm_unpacklo_epi8(hi, lo));
+                store16<OP>(d + tail + 16, _mm_unpackhi_epi8(hi, lo));
+            }
+            if (lone) d[all - 1] = combine<OP>(d[all - 1], src[(all - 1) >> 1] >> 4);
+        }
+        return;
+    }
+#endif
     for (int r = r0; r <= r1; ++r, dst0 += GFX_W, row += rowbytes) {
         uint8_t* d = dst0;
         if (lead) { *d = combine<OP>(*d, row[i0 >> 1] & 15); ++d; }

@@ -258,6 +258,73 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnBarCase{"prey_under_level_bar_no_slot_passed", true, DIR_LEFT, CELL_VBAR, -2, 2, false}),
     [](const ::testing::TestParamInfo<OwnBarCase>& info) { return std::string(info.param.name); });
 
+// A second bar dropped across a monster that is held already: when the hold
+// ends the monster's own bar goes, and the second one stays, code and all.
+TEST(HoldLife, HoldEndTakesTheMonstersOwnBar) {
+    for (bool own_vertical : {true, false}) {
+        SCOPED_TRACE(own_vertical ? "own bar vertical" : "own bar horizontal");
+        fresh_world();
+        build_grid(kOpen5);
+        bar_life = 4;
+        bar_stock = 3;
+        bars_out = 1;
+        Actor* c = put_chaser(12, 12, own_vertical ? DIR_LEFT : DIR_DOWN);
+        const int own_c = own_vertical ? 12 : 14, own_r = own_vertical ? 14 : 12;
+        const int other_c = own_vertical ? 14 : 12, other_r = own_vertical ? 12 : 14;
+        maze[own_r][own_c] = own_vertical ? CELL_VBAR : CELL_HBAR;
+        drop_col = static_cast<int16_t>(own_c);
+        drop_row = static_cast<int16_t>(own_r);
+        ASSERT_EQ(update_chaser(0), 0);
+        ASSERT_EQ(c->trap_state, own_vertical ? TRAP_VBAR : TRAP_HBAR);
+        maze[other_r][other_c] = own_vertical ? CELL_HBAR : CELL_VBAR;  // the second drop
+        bars_out = 2;
+        for (int f = 2; f <= 4; ++f) ASSERT_EQ(update_chaser(0), 0);
+        ASSERT_EQ(update_chaser(0), 0);  // the hold ends
+        EXPECT_EQ(maze[own_r][own_c], CELL_EMPTY);
+        EXPECT_EQ(maze[other_r][other_c], own_vertical ? CELL_HBAR : CELL_VBAR);
+        EXPECT_EQ(bars_out, 1);
+        EXPECT_EQ(trap_bonus, 0);
+    }
+}
+
+// A held monster whose own bar is knocked down while a second bar lies across
+// it is let go by the first and held by the second from the next frame: it
+// is drawn and let go at the second bar, never at the one that has gone.
+TEST(HoldLife, OwnBarGoneSecondBarTakesOver) {
+    for (bool is_prey : {false, true}) {
+        SCOPED_TRACE(is_prey ? "prey" : "chaser");
+        fresh_world();
+        build_grid(kOpen5);
+        bar_life = 30;
+        bar_stock = 3;
+        bars_out = 1;
+        Actor* m = is_prey ? put_prey(12, 12, DIR_DOWN) : put_chaser(12, 12, DIR_DOWN);
+        auto update = [&] { return is_prey ? update_prey(0) : update_chaser(0); };
+        const int16_t share = is_prey ? 3 : 1;
+        lay_bar_across(12, 12);                  // its own bar, code in (14, 12)
+        ASSERT_EQ(update(), 0);
+        maze[14][11] = CELL_VBAR;                // a second bar across its bottom row
+        bars_out = 2;
+        ASSERT_EQ(update(), 0);
+        maze[12][14] = CELL_EMPTY;               // the own bar is knocked down
+        bars_out = 1;
+        const int32_t score0 = score;
+        ASSERT_EQ(update(), 0);
+        EXPECT_EQ(m->trap_state, TRAP_VBAR);
+        EXPECT_EQ(m->trap_col, 11);
+        EXPECT_EQ(m->trap_row, 14);
+        EXPECT_EQ(m->trap_count, 1);
+        EXPECT_EQ(trap_bonus, share);
+        EXPECT_EQ(score - score0, 100 * share) << "a new hold";
+        for (int f = 2; f <= 30; ++f) ASSERT_EQ(update(), 0);
+        ASSERT_EQ(update(), 0);                  // the second hold ends
+        EXPECT_EQ(maze[14][11], CELL_EMPTY);
+        EXPECT_EQ(m->trap_state, TRAP_FREE);
+        EXPECT_EQ(bars_out, 0);
+        EXPECT_EQ(trap_bonus, 0);
+    }
+}
+
 // Two monsters under one bar: when the first is let go it takes the bar away;
 // the second is then free too and its share leaves the bonus, so the next
 // hold scores as if nothing were held.

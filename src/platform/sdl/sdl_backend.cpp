@@ -54,8 +54,9 @@ SdlStats stats = {0, 0, 0};
 // after it (the title's first frame) is shown, in ms since the program began.
 // ZUMPEK_TRACE_FRAMES=1: the frame loop's pace. A frame ends in a wait for
 // the next BIOS tick; such waits are counted, with the ticks skipped between
-// two of them (a frame that overran) and the wake-ups that came late, on
-// SIGUSR1 and at the end.
+// two of them (a frame that overran), the ticks spent away from the frame
+// loop (four or more between two waits: a delay, a box, a key wait) and the
+// wake-ups that came late, on SIGUSR1 and at the end.
 bool trace_startup = false;
 bool trace_frames = false;
 bool window_reported = false;
@@ -64,11 +65,12 @@ bool first_present_reported = false;
 struct FrameTrace {
     long frames;               // waits for a tick
     long missed;               // ticks skipped between two frames close together
+    long away;                 // ticks between two waits further apart
     long late;                 // wake-ups more than 2 ms after the tick began
     long long worst_us;        // latest wake-up
     int32_t last_tick;
 };
-FrameTrace ft = {0, 0, 0, 0, -1};
+FrameTrace ft = {0, 0, 0, 0, 0, -1};
 volatile sig_atomic_t report_asked = 0;
 
 void ask_report(int)
@@ -85,8 +87,8 @@ bool env_on(const char* name)
 void report_frames(long long now)
 {
     std::fprintf(stderr,
-                 "zumpek: frames %ld missed %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms\n",
-                 ft.frames, ft.missed, ft.late, ft.worst_us / 1000.0, stats.presents,
+                 "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms\n",
+                 ft.frames, ft.missed, ft.away, ft.late, ft.worst_us / 1000.0, stats.presents,
                  (long)pc_ticks_at(now), now / 1000.0);
 }
 
@@ -537,8 +539,9 @@ void be_wait_until(long long t_us, int wake_on_key)
         ft.frames++;
         // Two or three ticks apart: the frame loop ran on but missed a tick.
         // Further apart the game was elsewhere (a delay, a box, a key wait).
-        if (ft.last_tick >= 0 && tick - ft.last_tick >= 2 && tick - ft.last_tick <= 3)
-            ft.missed += tick - ft.last_tick - 1;
+        const int32_t gap = ft.last_tick >= 0 ? tick - ft.last_tick : 1;
+        if (gap >= 2 && gap <= 3) ft.missed += gap - 1;
+        else if (gap > 3) ft.away += gap - 1;
         ft.last_tick = tick;
         const long long late = now - t_us;
         if (late > 2000) ft.late++;

@@ -97,6 +97,15 @@ inline double blep(double t, double dt)
 void SpeakerSynth::render(SpeakerQueue& q, int16_t* out, int n, double t0_us)
 {
     const double us_per_sample = 1e6 / rate;
+    // Silence with nothing due in this buffer (most of the time): zeros,
+    // without running the filters.
+    if (!on && env <= 0 && lp == 0 && dc_x == 0 && dc_y == 0) {
+        if (!has_next) has_next = q.pop(&next);
+        if (!has_next || (double)next.t_us > t0_us + (n - 1) * us_per_sample) {
+            std::memset(out, 0, sizeof(int16_t) * (size_t)n);
+            return;
+        }
+    }
     for (int i = 0; i < n; i++) {
         const double t = t0_us + i * us_per_sample;
         for (;;) {
@@ -123,6 +132,13 @@ void SpeakerSynth::render(SpeakerQueue& q, int16_t* out, int n, double t0_us)
         dc_x = lp;
         dc_y = y;
         if (std::fabs(y) < 1e-12) y = 0;   // no denormals in long silences
+        if (!on && env <= 0) {
+            // Once the tail has died away far below one step of the
+            // output, the filters rest at exactly zero.
+            if (std::fabs(lp) < 1e-9) lp = 0;
+            if (std::fabs(dc_x) < 1e-9) dc_x = 0;
+            if (std::fabs(dc_y) < 1e-9) dc_y = 0;
+        }
 
         double s = y * 32767.0;
         if (s > 32767.0) s = 32767.0;
