@@ -1,12 +1,12 @@
 // Frames per second of full play on the game's own levels (the data
 // directory of the build: nivel1..5.bin with every monster they place), on
-// the headless backend. Each iteration plays one level for FRAMES frames:
+// the headless backend. Each iteration plays one level for FRAMES ticks:
 // the player is steered by a fixed pseudo-random stream of arrows and drops
 // bars now and then; when a chaser catches it the board is rebuilt as after
 // a death and the next life goes on, until Esc and Yes end the run. Only the
 // lives are timed (not the loading or the rebuild after a death), and the
-// frames are counted on the virtual clock: one BIOS tick each, after the
-// second-long pause that starts every life.
+// frames are counted on the virtual clock: one BIOS tick each, less the
+// second-long pauses at the start of every life and after every catch.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int32_t FRAMES = 20000;
-constexpr int32_t LIFE_PAUSE_TICKS = 18;   // delay(1000) at the start of a life
+constexpr int32_t LIFE_PAUSE_TICKS = 18;   // delay(1000) at the start of a life and after a catch
 
 double now_s() {
     timespec ts;
@@ -136,8 +136,11 @@ Run play_for(int16_t n) {
         const double w0 = now_s();
         run.last = play_level();
         run.seconds += now_s() - w0;
-        run.frames += bios_clock() - t_start - LIFE_PAUSE_TICKS;
-        run.lives++; if (getenv("BMDBG")) std::fprintf(stderr, "life %d last %d tick %d frames %d\n", run.lives, run.last, (int)bios_clock(), run.frames);
+        // Less the opening pause and, after a catch, the death pause (both
+        // a second long): each is 18 or 19 ticks by where it starts, so the
+        // count is right to within a frame or two per life.
+        run.frames += bios_clock() - t_start - LIFE_PAUSE_TICKS - (run.last == PLAY_DIED ? LIFE_PAUSE_TICKS : 0);
+        run.lives++;
         if (run.last != PLAY_DIED || bios_clock() >= end_tick) break;
         restart_level();
         erase_popups();

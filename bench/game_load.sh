@@ -1,7 +1,8 @@
 #!/bin/bash
 # What the real game costs: runs build/bin/zumpek in a scratch copy of the
 # data directory under a private Xvfb and measures
-#   - CPU use (% of one core, utime+stime from /proc/PID/stat) idling in the
+#   - CPU use (% of one core: the run time of all its threads, from
+#     /proc/PID/task/*/schedstat, else utime+stime from /proc/PID/stat) idling in the
 #     menu for SECONDS and playing a scripted game (Enter for New Game, then
 #     an arrow key every second, Space now and then) for SECONDS,
 #   - peak memory (VmHWM) and the thread count,
@@ -64,10 +65,17 @@ hz=$(getconf CLK_TCK)
 failed=0
 
 now() { date +%s.%N; }
-# utime + stime (fields 14 and 15; the name in brackets may hold blanks)
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-# cpu_pct TICKS1 TICKS2 T1 T2
-cpu_pct() { awk -v a="$1" -v b="$2" -v s="$3" -v e="$4" -v hz="$hz" 'BEGIN { printf "%.2f", (b - a) / hz / (e - s) * 100 }'; }
+# CPU time in ns: the threads' run times (exact), else utime + stime (fields
+# 14 and 15 of stat, in clock ticks; the name in brackets may hold blanks)
+cpu_ns() {
+    if [ -r "/proc/$1/schedstat" ]; then
+        cat /proc/$1/task/*/schedstat 2> /dev/null | awk '{ t += $1 } END { printf "%.0f", t }'
+    else
+        sed 's/^.*) //' "/proc/$1/stat" | awk -v hz="$hz" '{ printf "%.0f", ($12 + $13) * 1e9 / hz }'
+    fi
+}
+# cpu_pct NS1 NS2 T1 T2
+cpu_pct() { awk -v a="$1" -v b="$2" -v s="$3" -v e="$4" 'BEGIN { printf "%.2f", (b - a) / 1e9 / (e - s) * 100 }'; }
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 # word LOG PATTERN N: the N-th word of the last line matching PATTERN
 word() { grep -E "$2" "$1" | tail -n 1 | awk -v n="$3" '{ print $n }'; }
@@ -96,9 +104,9 @@ if [ -z "$wid" ]; then
 fi
 sleep 2   # the title animation, then the menu waits for a key
 
-c1=$(cpu_ticks $game); t1=$(now)
+c1=$(cpu_ns $game); t1=$(now)
 sleep "$secs"
-c2=$(cpu_ticks $game); t2=$(now)
+c2=$(cpu_ns $game); t2=$(now)
 menu_cpu=$(cpu_pct "$c1" "$c2" "$t1" "$t2")
 
 xdotool windowfocus "$wid" 2> /dev/null
@@ -106,9 +114,9 @@ sleep 0.2
 xdotool key Return   # New Game
 sleep 1.5            # the board is drawn, the first life waits a second
 kill -USR1 $game     # frame counts: start of play, sound on
-c1=$(cpu_ticks $game); t1=$(now)
+c1=$(cpu_ns $game); t1=$(now)
 press "$secs"
-c2=$(cpu_ticks $game); t2=$(now)
+c2=$(cpu_ns $game); t2=$(now)
 press "$secs"
 kill -USR1 $game     # end of play with sound
 play_cpu=$(cpu_pct "$c1" "$c2" "$t1" "$t2")
@@ -146,9 +154,9 @@ ref() {
     local pid=$!
     sleep 1.5
     local a b s e
-    a=$(cpu_ticks $pid); s=$(now)
+    a=$(cpu_ns $pid); s=$(now)
     sleep "$secs"
-    b=$(cpu_ticks $pid); e=$(now)
+    b=$(cpu_ns $pid); e=$(now)
     local rss thr
     rss=$(status_field $pid VmHWM)
     thr=$(status_field $pid Threads)
@@ -178,21 +186,22 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
         printf "%-30s " fmt " " fmt " " fmt " %10s %10s %8s\n", name, g, b, u, ratio(g, b), ratio(g, u), target
     }
     # frames short of 18.2065 a second, per minute
-    function short_per_min(frames, run_s) { return run_s > 0 ? (run_s * 1193182 / 65536 - frames) * 60 / run_s : 0 }
+    # (the first frame comes at the start, so a run of n ticks shows n + 1)
+    function short_per_min(frames, run_s) { return run_s > 0 ? (run_s * 1193182 / 65536 - (frames - 1)) * 60 / run_s : 0 }
     # one window of play between two trace lines
-    function pacing(label, i, j,   s, f, m, a) {
+    function pacing(label, i, j,   s, f, m, a, k) {
         s = (T[j] - T[i]) / 1000
-        f = F[j] - F[i]; m = M[j] - M[i]; a = A[j] - A[i]
-        printf "%-18s %7d frames in %6.1f s (%.1f at 18.2065/s): %d tick(s) missed by frames that overran,\n", \
-            label, f, s, s * 1193182 / 65536, m
-        printf "%-18s %7s %d away from the frame loop (life lost, next life); lost per minute: %.1f\n", "", "", a, (s > 0 ? m * 60 / s : 0)
-        printf "%-18s %7s wake-ups over 2 ms late: %d, latest %.1f ms after its tick\n", "", "", L[j] - L[i], W[j]
+        f = F[j] - F[i]; m = M[j] - M[i]; a = A[j] - A[i]; k = K[j] - K[i]
+        printf "%-14s %5d frames in %5.1f s, %d ticks passed (%.1f at 18.2065/s)\n", label, f, s, k, s * 1193182 / 65536
+        printf "%-14s %5d ticks missed by frames that overran: %.1f a minute\n", "", m, (s > 0 ? m * 60 / s : 0)
+        printf "%-14s %5d ticks away from the frame loop (a life lost, the next one starting)\n", "", a
+        printf "%-14s %5d wake-ups over 2 ms late; the latest %.1f ms after its tick\n", "", L[j] - L[i], W[j]
     }
     BEGIN {
         n = 0
         while ((getline line < "'"$work/frames"'") > 0) {
             split(line, v, " ")
-            n++; F[n] = v[1]; M[n] = v[2]; A[n] = v[3]; L[n] = v[4]; W[n] = v[5]; T[n] = v[7]
+            n++; F[n] = v[1]; M[n] = v[2]; A[n] = v[3]; L[n] = v[4]; W[n] = v[5]; K[n] = v[6]; T[n] = v[7]
         }
         printf "game load under Xvfb 1600x1200, window 1280x960 (2x), SDL dummy audio; load average %s\n", load
         printf "cpu over %d s each; frames over %d s of play with sound, %d s without\n", secs, play, secs
@@ -204,7 +213,11 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
         row("window, ms from start", gwin, bwin, uwin, "< 60", "%10.1f")
         row("first frame, ms after window", gtitle - gwin, bfirst - bwin, ufirst - uwin, "< 100", "%10.1f")
         printf "%-30s %10.1f   (from this script'"'"'s fork: dynamic loading included)\n", "window, ms from launch", (win_real - launch) * 1000
-        printf "%-30s %10s %10.1f %10.1f\n", "frames short per minute", "below", short_per_min(bfr, brun / 1000), short_per_min(ufr, urun / 1000)
+        # The figure of the game without sound, where only the platform can lose a
+        # tick (with sound the effects of the game itself block frames; see below).
+        quiet_lost = n >= 4 && T[4] > T[3] ? (M[4] - M[3]) * 60000 / (T[4] - T[3]) : -1
+        printf "%-30s %10.1f %10.1f %10.1f %10s %10s %8s\n", "frames lost a minute", quiet_lost, \
+            short_per_min(bfr, brun / 1000), short_per_min(ufr, urun / 1000), "", "", "<= 1"
         printf "\nframe pacing of the game (BIOS-tick frames: the frame loop'"'"'s waits for the next tick;\n"
         printf "the references count their presents, one a tick)\n"
         if (n >= 4) {

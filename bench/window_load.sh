@@ -55,7 +55,8 @@ measure() {
         echo "window_load: $name ended with status $status" >&2
         cat "/tmp/window_load.$$.$name.log" >&2
     fi
-    echo "$name $(echo "($c2 - $c1) / $hz / ($t2 - $t1) * 100" | bc -l) $rss $threads"
+    echo "$name $(awk -v a="$c1" -v b="$c2" -v s="$t1" -v e="$t2" -v hz="$hz" \
+        'BEGIN { print (b - a) / hz / (e - s) * 100 }') $rss $threads"
 }
 
 run=$((secs + 3))

@@ -136,3 +136,6 @@ write("game", "name_entry", keys((title, "Enter"), (25, "Left"), (20, "Right"), 
                                  (1, "Enter"), (10, "Space"), (10, "Up"), (1, "Enter"), (4, "Y")))
 write("game", "long_play", keys((title, "Enter"), *[(12, d) for d in ["Left", "Up", "Right", "Down"] * 12],
                                 (6, "Space"), (30, "w"), (30, "Esc"), (4, "Y")))
+
+# A tile name with a line feed in it: its refusal must still be one line.
+write("level", "tile_name_line_feed", level(7, 7, [], [], wall=b"\nall.cim"))

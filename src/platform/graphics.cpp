@@ -119,7 +119,7 @@ Clip clip_rect() {
 }
 
 // Intersects an absolute rectangle with the clip rectangle; false when nothing is left.
-bool clip_box(i64 x1, i64 y1, i64 x2, i64 y2, const Clip& c, GfxRect* out) {
+[[gnu::always_inline]] inline bool clip_box(i64 x1, i64 y1, i64 x2, i64 y2, const Clip& c, GfxRect* out) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max<i64>(x1, c.x1);
@@ -134,7 +134,7 @@ bool clip_box(i64 x1, i64 y1, i64 x2, i64 y2, const Clip& c, GfxRect* out) {
 // Rows of the narrow widths the game fills most (dots, the strips an actor
 // leaves, bar bands) take a few overlapping word stores instead of a call to
 // memset per row, whose set-up costs more than the row itself.
-void fill_abs(const GfxRect& r, uint8_t c) {
+[[gnu::always_inline]] inline void fill_abs(const GfxRect& r, uint8_t c) {
     const int w = r.x2 - r.x1 + 1;
     uint8_t* d = &g_fb[r.y1 * GFX_W + r.x1];
     int n = r.y2 - r.y1 + 1;
@@ -496,6 +496,16 @@ inline void store16(uint8_t* d, __m128i v) {
     if (OP != COPY_PUT) v = combine16<OP>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d)), v);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
 }
+
+// 16 packed bytes at src as 32 pixels at d.
+template <int OP>
+inline void put32(uint8_t* d, const unsigned char* src, __m128i low4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+    const __m128i lo = _mm_and_si128(v, low4);
+    store16<OP>(d, _mm_unpacklo_epi8(hi, lo));
+    store16<OP>(d + 16, _mm_unpackhi_epi8(hi, lo));
+}
 #endif
 
 // The clipped rows r0..r1, pixels i0..i1 of each, onto the screen at dst0:
@@ -532,24 +542,24 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
         const int tail = (all - 32) & ~1;            // even: starts on a byte
         const bool overlap = all - n32 * 32 >= 2;
         const bool lone = (all & 1) != 0;
+        const unsigned off = unsigned(first >> 1);
+        if (!lead && n32 == 1 && overlap) {
+            // A whole sprite row (33 to 63 pixels): two blocks and perhaps
+            // the lone last pixel, with no loop.
+            for (int r = r0; r <= r1; ++r, dst0 += GFX_W, row += rowbytes) {
+                const unsigned char* src = row + off;
+                put32<OP>(dst0, src, low4);
+                put32<OP>(dst0 + tail, src + tail / 2, low4);
+                if (lone) dst0[all - 1] = combine<OP>(dst0[all - 1], src[(all - 1) >> 1] >> 4);
+            }
+            return;
+        }
         for (int r = r0; r <= r1; ++r, dst0 += GFX_W, row += rowbytes) {
             uint8_t* d = dst0;
             if (lead) { *d = combine<OP>(*d, row[i0 >> 1] & 15); ++d; }
-            const unsigned char* src = row + (first >> 1);
-            for (int k = 0; k < n32; ++k) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * k));
-                const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
-                const __m128i lo = _mm_and_si128(v, low4);
-                store16<OP>(d + 32 * k, _mm_unpacklo_epi8(hi, lo));
-                store16<OP>(d + 32 * k + 16, _mm_unpackhi_epi8(hi, lo));
-            }
-            if (overlap) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + tail / 2));
-                const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
-                const __m128i lo = _mm_and_si128(v, low4);
-                store16<OP>(d + tail, _mm_unpacklo_epi8(hi, lo));
-                store16<OP>(d + tail + 16, _mm_unpackhi_epi8(hi, lo));
-            }
+            const unsigned char* src = row + off;
+            for (int k = 0; k < n32; ++k) put32<OP>(d + 32 * k, src + 16 * k, low4);
+            if (overlap) put32<OP>(d + tail, src + tail / 2, low4);
             if (lone) d[all - 1] = combine<OP>(d[all - 1], src[(all - 1) >> 1] >> 4);
         }
         return;
@@ -560,13 +570,7 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
         if (lead) { *d = combine<OP>(*d, row[i0 >> 1] & 15); ++d; }
         const unsigned char* src = row + (first >> 1);
 #if defined(__SSE2__)
-        for (int k = 0; k < n32; ++k, d += 32, src += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-            const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
-            const __m128i lo = _mm_and_si128(v, low4);
-            store16<OP>(d, _mm_unpacklo_epi8(hi, lo));
-            store16<OP>(d + 16, _mm_unpackhi_epi8(hi, lo));
-        }
+        for (int k = 0; k < n32; ++k, d += 32, src += 16) put32<OP>(d, src, low4);
         if (run16) {
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
             const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), low4);

@@ -20,36 +20,10 @@ void band_lines(int vertical, int mid, int from, int to, int centre, int inner, 
 
 }  // namespace
 
-// A dot is a 5x5 square of the fill colour with its four corners black, so
-// that it looks round. Actors repaint the dots they uncover at every step,
-// many a frame: with a solid fill the dot goes on as one image block, made
-// for the fill colour in use, which puts exactly the pixels the square and
-// its corners would.
 void draw_dot(int16_t col, int16_t row) {
-    static unsigned char dot_block[4 + 3 * 5];
-    static int dot_colour = -1;
     int x = CELL_PX * col, y = CELL_PX * row;
-    fillsettingstype fs;
-    getfillsettings(&fs);
-    if (fs.pattern == SOLID_FILL) {
-        if (fs.color != dot_colour) {
-            dot_colour = fs.color;
-            const uint8_t c = static_cast<uint8_t>(fs.color & 15);
-            dot_block[0] = 4;   // width - 1
-            dot_block[1] = 0;
-            dot_block[2] = 4;   // height - 1
-            dot_block[3] = 0;
-            for (int r = 0; r < 5; r++) {
-                uint8_t px[6] = {c, c, c, c, c, 0};
-                if (r == 0 || r == 4) px[0] = px[4] = BLACK;
-                for (int b = 0; b < 3; b++)
-                    dot_block[4 + 3 * r + b] = static_cast<uint8_t>(px[2 * b] << 4 | px[2 * b + 1]);
-            }
-        }
-        putimage(x + 1, y + 1, dot_block, COPY_PUT);
-        return;
-    }
     bar(x + 1, y + 1, x + 5, y + 5);
+    // Cut corners, so the dot looks round.
     putpixel(x + 1, y + 1, BLACK);
     putpixel(x + 1, y + 5, BLACK);
     putpixel(x + 5, y + 1, BLACK);

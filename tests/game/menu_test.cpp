@@ -132,4 +132,47 @@ TEST(MenuScreen, TitleEndsAtSizeNineWithTheVersionBesideIt) {
     EXPECT_EQ(fx::count_colour(px, 0, 0, 639, 479, LIGHTRED), fx::count_colour(px, vx, vy, vx + 31, vy + 7, LIGHTRED));
 }
 
+// The retrace waits only pace the drawing: with vsync_on = 0 the title and
+// the menu leave the same pixels at every step, and the same keys choose
+// the same entry.
+TEST(MenuScreen, RetraceWaitsOffChangeNothingDrawn) {
+    struct Seen {
+        std::vector<std::vector<uint8_t>> shots;
+        int16_t choice = -1;
+        long long title_us = 0;
+    };
+    auto run = [](int16_t vsync) {
+        Seen seen;
+        fresh_graphics();
+        vsync_on = vsync;
+        // The title is over by tick 20; the keys come well apart and the
+        // screen is taken between them, when the drawing has settled.
+        const char* keys[] = {"Down", "Down", "Up", "Up", "Up", "Enter"};
+        for (int i = 0; i < 6; i++) hl_script_add_name(30 + 10 * i, keys[i]);
+        auto shot = [](void* arg) {
+            static_cast<Seen*>(arg)->shots.emplace_back(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        };
+        for (int32_t t = 25; t <= 75; t += 10) hl_at_tick(t, shot, &seen);
+        RunResult r = run_catching([&] {
+            draw_title();
+            seen.title_us = be_now_us();
+            seen.choice = main_menu();
+        });
+        EXPECT_FALSE(r.exited);
+        shot(&seen);
+        return seen;
+    };
+    const int16_t saved = vsync_on;
+    Seen on = run(1), off = run(0);
+    vsync_on = saved;
+    EXPECT_GT(on.title_us, off.title_us) << "the waits for the retrace took time when on";
+    EXPECT_EQ(on.choice, 5);
+    EXPECT_EQ(off.choice, on.choice);
+    ASSERT_EQ(on.shots.size(), 7u);
+    ASSERT_EQ(off.shots.size(), on.shots.size());
+    for (size_t i = 0; i < on.shots.size(); i++) EXPECT_TRUE(on.shots[i] == off.shots[i]) << "screen " << i;
+    EXPECT_EQ(highlighted_entry(on.shots[1]), 1);
+    EXPECT_EQ(highlighted_entry(on.shots[5]), 5);
+}
+
 }  // namespace

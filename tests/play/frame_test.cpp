@@ -2,6 +2,8 @@
 // the player's movement rules, eating, winning and the frame's pace.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "actors/actors.h"
 #include "play/fixture.h"
 
@@ -224,5 +226,112 @@ TEST_F(Frames, StepEatingTwoDotsScoresTenOnce) {
     // The score field shows the new score.
     EXPECT_GT(fx::count_colour(s.pixels, 574, 224, 622, 232, BLUE), 0);
 }
+
+TEST_F(Frames, PauseHoldsTheFrameSilencesAndSwallowsTheKeysThatEndIt) {
+    // The speaker is sounding when W is read in frame 5; Left and Space
+    // arrive together at tick 40 and end the pause.
+    hl_at_tick(key_for_frame(5), [](void*) { sound(440); }, nullptr);
+    key(key_for_frame(5), "W");
+    key(40, "Left");
+    key(40, "Space");
+    fx::Recorder rec;
+    unsigned hz_in_pause = 1;
+    rec.on_tick = [&](int32_t t) {
+        if (t == 39) hz_in_pause = hl_sound_log().empty() ? 1 : hl_sound_log().back().hz;
+    };
+    rec.arm(after_frame(4), 60);
+    RunResult r = life(arena(), 60);
+    ASSERT_EQ(r.status, 4);
+    for (int32_t t = after_frame(4); t <= 40; t++) {
+        EXPECT_EQ(rec.at(t).row, 18) << "tick " << t << ": frame 5 waits in the pause";
+        EXPECT_EQ(rec.at(t).dir, DIR_UP) << "tick " << t;
+    }
+    EXPECT_EQ(hz_in_pause, 0u) << "the pause silences the speaker";
+    // Frame 5 ends at once after the pause and frame 6 runs in tick 40.
+    const fx::Snap& on = rec.at(41);
+    EXPECT_EQ(on.row, 16);
+    EXPECT_EQ(on.dir, DIR_UP) << "the Left that ended the pause was discarded";
+    EXPECT_EQ(on.keys_waiting, 0);
+    // The discarded Space drops nothing, though the slot is passed in frame 6.
+    EXPECT_EQ(rec.at(60).cell(14, 14), CELL_EMPTY);
+    EXPECT_EQ(rec.at(60).bars_out, 0);
+    EXPECT_EQ(rec.at(60).dir, DIR_UP);
+}
+
+// A catch ends the frame on the spot: the chasers after the catching one,
+// the prey, the bar timers and the pop-ups keep what they had.
+struct CatchCase {
+    const char* label;
+    int near_chaser;     // index of the chaser placed two cells from the player's first step; -1: none
+    bool first_moves;    // chaser 0 has moved after frame 1
+    bool second_moves;   // chaser 1 has
+    bool rest_run;       // prey moved, timer and pop-up aged
+};
+class FirstCatch : public fx::World, public ::testing::WithParamInterface<CatchCase> {};
+
+struct AfterFrameOne {
+    int16_t c0col, c0row, c1col, c1row, pcol, prow, timer_age, popup_age;
+    bool taken = false;
+};
+
+TEST_P(FirstCatch, EndsTheFrame) {
+    const CatchCase& k = GetParam();
+    fx::Level lv = arena();
+    const fx::Monster far0{"chaser.c8", 30, 12, DIR_LEFT}, far1{"chaser.c8", 30, 5, DIR_DOWN};
+    const fx::Monster near{"chaser.c8", 12, 19, DIR_DOWN};   // the player steps to (12, 21) in frame 1
+    lv.chasers = {k.near_chaser == 0 ? near : far0, k.near_chaser == 1 ? near : far1};
+    lv.prey = {fx::Monster{"prey.c8", 5, 5, DIR_DOWN}};
+    // A bar timer and a pop-up running when the first frame starts (set
+    // during the life's opening pause, after the level's set-up cleared them).
+    hl_at_tick(5, [](void*) {
+        bar_timers[0] = BarTimer{30, 25, 1, 1, 3};
+        popups[0].x = 100;
+        popups[0].y = 100;
+        popups[0].active = 1;
+        popups[0].age = 2;
+        std::strcpy(popups[0].text, "10");
+    }, nullptr);
+    // The state when frame 1 is over: when the life has ended (a catch ends
+    // it by itself, after the second-long death pause), or else at the end
+    // of the frame's wait for the next tick.
+    auto take = [](void* arg) {
+        auto* g = static_cast<AfterFrameOne*>(arg);
+        *g = AfterFrameOne{chasers[0].col, chasers[0].row, chasers[1].col, chasers[1].row,
+                           prey[0].col, prey[0].row, bar_timers[0].age, popups[0].age, true};
+    };
+    AfterFrameOne got;
+    if (k.near_chaser < 0) hl_at_tick(after_frame(1), take, &got);
+    int16_t result = -1;
+    RunResult r = life(lv, k.near_chaser >= 0 ? 0 : after_frame(1) + 1, &result);
+    if (k.near_chaser >= 0) {
+        ASSERT_FALSE(r.exited);
+        EXPECT_EQ(result, PLAY_DIED);
+        // Frame 1 starts in tick 18 and never reaches its wait for tick 19:
+        // the death pause runs from within it.
+        EXPECT_EQ(bios_clock(), 18 + 18);
+        take(&got);
+    } else {
+        EXPECT_EQ(r.status, 4);
+    }
+    ASSERT_TRUE(got.taken);
+    const fx::Monster& c0 = lv.chasers[0];
+    const fx::Monster& c1 = lv.chasers[1];
+    if (k.near_chaser != 0) {
+        EXPECT_EQ(got.c0col != c0.col || got.c0row != c0.row, k.first_moves);
+    }
+    if (k.near_chaser != 1) {
+        EXPECT_EQ(got.c1col != c1.col || got.c1row != c1.row, k.second_moves);
+    }
+    EXPECT_EQ(got.pcol != 5 || got.prow != 5, k.rest_run);
+    EXPECT_EQ(got.timer_age, k.rest_run ? 4 : 3);
+    EXPECT_EQ(got.popup_age, k.rest_run ? 3 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catches, FirstCatch,
+    ::testing::Values(CatchCase{"FirstChaserCatches", 0, false, false, false},
+                      CatchCase{"SecondChaserCatches", 1, true, false, false},
+                      CatchCase{"NoCatch", -1, true, true, true}),
+    [](const ::testing::TestParamInfo<CatchCase>& i) { return std::string(i.param.label); });
 
 }  // namespace

@@ -442,12 +442,23 @@ void handle_event(const SDL_Event& e)
 }
 
 // Handles `first` (if any) and every event already waiting.
+// When SDL last asked the window system for events. Asking costs a few
+// system calls; right after an event wait has done so (it asks on its way
+// out) the queue is taken as it is.
+long long last_pump_us = -1000000;
+
 void drain_events(const SDL_Event* first)
 {
     if (!video_up) return;
     if (first) handle_event(*first);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle_event(e);
+    const long long now = be_now_us();
+    if (now - last_pump_us < 1000) {
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(e);
+    } else {
+        while (SDL_PollEvent(&e)) handle_event(e);
+        last_pump_us = now;
+    }
     resolve_pending_key();
 }
 
@@ -469,7 +480,9 @@ void sleep_until(long long wake)
         // The event wait has millisecond steps: leave the last part of the
         // wait to the precise sleep below.
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, (int)((left - 500) / 1000))) drain_events(&e);
+        int got = SDL_WaitEventTimeout(&e, (int)((left - 500) / 1000));
+        last_pump_us = be_now_us();
+        if (got) drain_events(&e);
         return;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(left));
@@ -617,7 +630,6 @@ int be_open_display()
     SDL_SetWindowMinimumSize(window, GFX_W, GFX_H);
     SDL_StartTextInput();
     read_refresh_rate();
-    sdl_audio_open();
     present(be_now_us());   // black at once rather than whatever the surface held
     if (trace_startup && !window_reported) {
         window_reported = true;
@@ -626,7 +638,9 @@ int be_open_display()
         std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", be_now_us() / 1000.0,
                      (long)tv.tv_sec, (long)tv.tv_usec);
     }
-    // Pads after the window: the picture is not kept waiting for them.
+    // Sound and pads after the window: the picture is not kept waiting for
+    // a sound server or the input devices.
+    sdl_audio_open();
     sdl_pads_init();
     return 0;
 }

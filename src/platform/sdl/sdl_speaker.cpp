@@ -211,7 +211,7 @@ void sdl_audio_open()
     want.freq = 48000;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    want.samples = 1024;   // about 21 ms: half the wake-ups of 512, well inside the latency
     want.callback = audio_callback;
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
