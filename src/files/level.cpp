@@ -60,6 +60,9 @@ void read_name(LevelReader& in, char* dest, int max_chars) {
     for (int i = 0;; ++i) {
         uint8_t c = read_byte(in);
         if (i == max_chars && c != 0) bad_format(in);
+        // A name is printed in error lines and used as a file name: control
+        // bytes have no place in it.
+        if (c != 0 && (c < 0x20 || c == 0x7F)) bad_format(in);
         dest[i] = static_cast<char>(c);
         if (c == 0) break;
     }

@@ -246,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(Fields, LevelRefused, ::testing::Values(
     BadLevel{"wall_name_backslash", [](Level& l) { l.wall = "..\\w.cim"; }},
     BadLevel{"sprite_name_slash", [](Level& l) { l.chasers[0].sprite = "a/b.c8"; }},
     BadLevel{"sprite_name_empty", [](Level& l) { l.prey[0].sprite = ""; }},
+    BadLevel{"wall_name_line_feed", [](Level& l) { l.wall = "\nall.cim"; }},
+    BadLevel{"sprite_name_escape", [](Level& l) { l.chasers[0].sprite = "\x1b[2Jx.c8"; }},
+    BadLevel{"sprite_name_delete", [](Level& l) { l.prey[0].sprite = "p\x7f.c8"; }},
     BadLevel{"player_col_1", [](Level& l) { l.player_col = 1; }},
     BadLevel{"player_col_edge", [](Level& l) { l.player_col = 10; }},   // 12 columns: 2 .. 9
     BadLevel{"player_row_edge", [](Level& l) { l.player_row = 8; }},    // 10 rows: 2 .. 7

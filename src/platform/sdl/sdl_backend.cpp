@@ -441,19 +441,20 @@ void handle_event(const SDL_Event& e)
     }
 }
 
-// Handles `first` (if any) and every event already waiting.
 // When SDL last asked the window system for events. Asking costs a few
-// system calls; right after an event wait has done so (it asks on its way
-// out) the queue is taken as it is.
+// system calls; within a wait, right after an event wait has done so (it
+// asks on its way out), the queue is taken as it is.
 long long last_pump_us = -1000000;
+enum { PUMP_ALWAYS = 0, PUMP_IF_STALE = 1 };
 
-void drain_events(const SDL_Event* first)
+// Handles `first` (if any) and every event already waiting.
+void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
 {
     if (!video_up) return;
     if (first) handle_event(*first);
     SDL_Event e;
     const long long now = be_now_us();
-    if (now - last_pump_us < 1000) {
+    if (pump == PUMP_IF_STALE && now - last_pump_us < 1000) {
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(e);
     } else {
         while (SDL_PollEvent(&e)) handle_event(e);
@@ -474,7 +475,7 @@ void sleep_until(long long wake)
             // well within a frame.
             long long step = left - 500 < 4000 ? left - 500 : 4000;
             std::this_thread::sleep_for(std::chrono::microseconds(step));
-            drain_events(nullptr);
+            drain_events(nullptr, PUMP_IF_STALE);
             return;
         }
         // The event wait has millisecond steps: leave the last part of the
@@ -482,7 +483,7 @@ void sleep_until(long long wake)
         SDL_Event e;
         int got = SDL_WaitEventTimeout(&e, (int)((left - 500) / 1000));
         last_pump_us = be_now_us();
-        if (got) drain_events(&e);
+        if (got) drain_events(&e, PUMP_IF_STALE);
         return;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(left));
@@ -520,7 +521,7 @@ namespace {
 void wait_until(long long t_us, int wake_on_key)
 {
     for (;;) {
-        drain_events(nullptr);
+        drain_events(nullptr, PUMP_IF_STALE);
         long long now = be_now_us();
         kb_update(now);
         present_if_due(now);
