@@ -186,8 +186,8 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
         printf "%-30s " fmt " " fmt " " fmt " %10s %10s %8s\n", name, g, b, u, ratio(g, b), ratio(g, u), target
     }
     # frames short of 18.2065 a second, per minute
-    # (the first frame comes at the start, so a run of n ticks shows n + 1)
-    function short_per_min(frames, run_s) { return run_s > 0 ? (run_s * 1193182 / 65536 - (frames - 1)) * 60 / run_s : 0 }
+    # (a frame at the start and one at each tick that began within the run)
+    function short_per_min(frames, run_s) { return run_s > 0 ? (int(run_s * 1193182 / 65536) + 1 - frames) * 60 / run_s : 0 }
     # one window of play between two trace lines
     function pacing(label, i, j,   s, f, m, a, k) {
         s = (T[j] - T[i]) / 1000

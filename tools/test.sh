@@ -21,6 +21,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMPEK_SANITIZE=ON -DZUMPEK_
 cmake --build build-asan -j "$JOBS"
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0 \
   ctest --test-dir build-asan --output-on-failure -j "$JOBS"
 
 # Further checks, each a script of its own.

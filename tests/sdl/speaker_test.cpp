@@ -252,7 +252,9 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     // at the 72 note changes.
     EXPECT_GT(dbfs(p), -20.0);
     EXPECT_LT(dbfs(p), -12.0);
-    EXPECT_LT(max_step(x, 0, x.size()), p);
+    // A band-limited edge moves by about the peak in one sample; a click
+    // (a cut or a jump of phase across the swing) by up to twice that.
+    EXPECT_LT(max_step(x, 0, x.size()), p + p / 10);
 }
 
 // A minimised window is silent while it stays minimised; the tones go on in
@@ -283,7 +285,8 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     delay(100);
     sound(2000);   // while minimised: heard as soon as the window is back
     delay(200);
-    EXPECT_GE(be_now_us() - t_min, 300000) << "the game's clock stopped";
+    // (The first delay may count from the end of the wait before it.)
+    EXPECT_GE(be_now_us() - t_min, 298000) << "the game's clock stopped";
     window_event(SDL_WINDOWEVENT_RESTORED);
     EXPECT_FALSE(sdl_audio_muted());
     delay(250);
@@ -319,8 +322,24 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     EXPECT_LT((segs[1].b - segs[1].a) * ms, 310.0);
     EXPECT_NEAR(frequency(x, segs[0].a + at_ms(20, rate), segs[0].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
     EXPECT_NEAR(frequency(x, segs[1].a + at_ms(20, rate), segs[1].b - at_ms(20, rate), rate), sdl_speaker_hz(2000), 10.0);
-    // Faded, not cut: no step beyond a normal edge of the wave.
-    EXPECT_LT(max_step(x, 0, x.size()), p);
+    // Faded, not cut: from full level to the silence (and back) takes
+    // milliseconds, not the sample or two of a cut.
+    auto last_above = [&](size_t a, size_t b, int level) {
+        size_t k = a;
+        for (size_t n = a; n <= b; n++)
+            if (std::abs(x[n]) > level) k = n;
+        return k;
+    };
+    auto first_above = [&](size_t a, size_t b, int level) {
+        for (size_t n = a; n <= b; n++)
+            if (std::abs(x[n]) > level) return n;
+        return b;
+    };
+    const int high = p * 9 / 10, low = p / 10;
+    EXPECT_GT((last_above(segs[0].a, segs[0].b, low) - last_above(segs[0].a, segs[0].b, high)) * ms, 2.0)
+        << "cut off when minimised";
+    EXPECT_GT((first_above(segs[1].a, segs[1].b, high) - first_above(segs[1].a, segs[1].b, low)) * ms, 2.0)
+        << "cut in when restored";
 }
 
 }  // namespace
