@@ -8,7 +8,7 @@
 void sound(unsigned hz);      // square wave on; costs SOUND_CALL_US of emulated time
 void nosound();
 void delay(unsigned ms);      // waits ms milliseconds (speaker keeps sounding)
-enum { SOUND_CALL_US = 80 };  // how long a tone lasts when reprogrammed at once
+enum { SOUND_CALL_US = 60 };  // how long a tone lasts when reprogrammed at once
 
 // BIOS ticks since the program started, 1193182/65536 per second.
 int32_t bios_clock();

@@ -66,7 +66,7 @@ TEST(RunnerRun, PassesOnOutputAndStatusAndWritesTheFilesAskedFor) {
     EXPECT_TRUE(exists("mid.png"));
     EXPECT_TRUE(exists("end.png"));
     EXPECT_NE(read_file("mid.json").find("\"tick\": 5,"), std::string::npos);
-    EXPECT_EQ(read_file("sound.txt"), "0.000 440\n10.080 0\n");
+    EXPECT_EQ(read_file("sound.txt"), "0.000 440\n10.060 0\n");
 }
 
 TEST(RunnerRun, AProgramThatReturnsEndsWithStatus0) {

@@ -212,7 +212,8 @@ TEST(SoundLog, OneLinePerChangeInMillisecondsWithMicrosecondDigits) {
     sound(880);
     delay(5);
     nosound();
-    EXPECT_EQ(hl_sound_log_text(), "12.000 440\n12.080 880\n17.160 0\n");
+    // Each sound() call costs SOUND_CALL_US (60 us) of emulated time.
+    EXPECT_EQ(hl_sound_log_text(), "12.000 440\n12.060 880\n17.120 0\n");
     hl_sound_log_clear();
     EXPECT_EQ(hl_sound_log_text(), "");
 }

@@ -262,14 +262,14 @@ TEST(Speaker, AChirpWithoutDelaysLastsItsCallsAndBlocksUntilItEnds) {
     EXPECT_EQ(log[0].hz, 120u);
     EXPECT_EQ(log[551].hz, 590u);
     EXPECT_EQ(log.back().hz, 0u);
-    EXPECT_EQ(be_now_us(), start + 552 * SOUND_CALL_US) << "about 44 ms, and the caller waits for it";
+    EXPECT_EQ(be_now_us(), start + 552 * SOUND_CALL_US) << "about 33 ms, and the caller waits for it";
 }
 
 TEST(Speaker, ADelayAfterAToneStartsWhenTheToneWasSet) {
     hl_reset();
     sound(500);
     sound(600);
-    delay(1);  // starts after the second call's 80 us
+    delay(1);  // starts after the second call's reprogramming time
     EXPECT_EQ(be_now_us(), 2 * SOUND_CALL_US + 1000);
     // After a pause the next tone starts at the present, not in the past.
     delay(1000);

@@ -222,7 +222,7 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     }
     ASSERT_EQ(segs.size(), 2u);
     const double ms = 1000.0 / rate;
-    // 37 notes of 5 ms (and the 80 us each reprogramming costs; a busy
+    // 37 notes of 5 ms (and the time each reprogramming costs; a busy
     // machine wakes the game a little late after each note).
     for (const Seg& g : segs) {
         EXPECT_GT((g.b - g.a) * ms, 37 * 5.0 - 2);

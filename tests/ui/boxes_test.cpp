@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <ostream>
 #include <string>
 #include <vector>
@@ -357,7 +360,15 @@ TEST_P(BoxesOutOfMemory, FatalWithItsOwnText) {
     fresh_graphics();
     hl_script_add(5, 13, 28);   // closes the box should it open after all
     pc_fault_alloc_fails_after(c.allocations_that_succeed);
+#if defined(__SANITIZE_ADDRESS__)
+    // A fatal error frees nothing on its way out, as the program ends at
+    // once: the background saved before the failing allocation is left.
+    __lsan_disable();
+#endif
     RunResult r = run_catching(c.open);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     pc_faults_clear();
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);

@@ -33,5 +33,5 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)());
 
 // The sound log as text: one line "MS HZ" per speaker change, the virtual
 // time in milliseconds with three decimals (the changes of a chirp are
-// 0.08 ms apart).
+// 0.06 ms apart).
 std::string hl_sound_log_text();
