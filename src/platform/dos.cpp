@@ -81,21 +81,28 @@ void pc_out_write(const char* bytes, size_t n) {
 
 void pc_capture_output(void (*sink)(const char* bytes, size_t n)) { capture_sink = sink; }
 
-int dos_printf(const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
+int pc_vformat(std::string* out, const char* format, va_list ap) {
     va_list ap2;
     va_copy(ap2, ap);
     int n = std::vsnprintf(nullptr, 0, format, ap);
-    va_end(ap);
     if (n < 0) {
         va_end(ap2);
         return n;
     }
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, ap2);
+    out->assign(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(out->data(), out->size(), format, ap2);
     va_end(ap2);
-    text.resize(static_cast<size_t>(n));
+    out->resize(static_cast<size_t>(n));
+    return n;
+}
+
+int dos_printf(const char* format, ...) {
+    std::string text;
+    va_list ap;
+    va_start(ap, format);
+    int n = pc_vformat(&text, format, ap);
+    va_end(ap);
+    if (n < 0) return n;
     pc_out_write(text.data(), text.size());
     con_note_raw_output(text.data(), text.size());
     return n;

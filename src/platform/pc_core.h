@@ -26,6 +26,10 @@ long long pc_refresh_start_us(long long n);   // start of the n-th refresh (59.9
 long long pc_refresh_index(long long t_us);   // refresh period holding t
 
 // ---- Output ----
+// printf-style formatting into a string (for cprintf and dos_printf).
+#include <cstdarg>
+#include <string>
+int pc_vformat(std::string* out, const char* format, va_list ap);
 // Writes bytes to standard output, and to the capture sink when one is set.
 void pc_out_write(const char* bytes, size_t n);
 // The console wrote colours to a terminal (so the exit must reset them).
