@@ -19,7 +19,7 @@ namespace {
 // Enter starts a new game from the menu; Space comes while the player is
 // at column 11, right past the slot, and Down with it (taken at the
 // passage); Left once the player is in the passage.
-const RunSpec kSpec = {"run_bar.txt", "30 Enter\n56 Space Down\n81 Left\n", 44, 106, 106};
+const RunPlan kSpec = {"run_bar.txt", "30 Enter\n56 Space Down\n81 Left\n", 44, 106, 106};
 const int kBarLife = 40;
 const int kSlotCol = 12;   // the slot's code is in (12, 1), its bar's in (12, 5)
 

@@ -235,7 +235,7 @@ Shot GameRun::shot(int32_t tick) const {
     return s;
 }
 
-bool run_game(const RunSpec& spec, GameRun* run, std::string* error) {
+bool run_game(const RunPlan& plan, GameRun* run, std::string* error) {
     char tmpl[] = "/tmp/zp_game_run_XXXXXX";
     if (!mkdtemp(tmpl)) {
         *error = "cannot make a scratch directory";
@@ -253,19 +253,19 @@ bool run_game(const RunSpec& spec, GameRun* run, std::string* error) {
     // that every run starts from the default table.
     fs::remove(data + "/score.scr", ec);
 
-    const std::string fixture = std::string(ZP_SOURCE_DIR) + "/tests/fixtures/" + spec.fixture;
+    const std::string fixture = std::string(ZP_SOURCE_DIR) + "/tests/fixtures/" + plan.fixture;
     if (spawn({ZP_LEVEL_EXE, "build", fixture, data + "/nivel1.bin"}, run->dir + "/level.log") != 0) {
         *error = "zumpek-level cannot build " + fixture + ": " + file_bytes(run->dir + "/level.log");
         return false;
     }
     {
         std::ofstream keys(run->dir + "/keys.txt");
-        keys << spec.keys;
+        keys << plan.keys;
     }
     std::vector<std::string> args = {ZP_HEADLESS_EXE, "--dir", data, "--keys", run->dir + "/keys.txt",
                                      "--sound-log", run->dir + "/sound.txt",
-                                     "--max-ticks", std::to_string(spec.max_ticks)};
-    for (int32_t t = spec.first_tick; t <= spec.last_tick; t++) {
+                                     "--max-ticks", std::to_string(plan.max_ticks)};
+    for (int32_t t = plan.first_tick; t <= plan.last_tick; t++) {
         args.push_back("--dump");
         args.push_back(std::to_string(t) + ":" + run->dump_path(t));
         args.push_back("--shot");
@@ -274,7 +274,7 @@ bool run_game(const RunSpec& spec, GameRun* run, std::string* error) {
     run->status = spawn(args, run->dir + "/run.log");
     run->output = file_bytes(run->dir + "/run.log");
     run->sound_log = file_bytes(run->dir + "/sound.txt");
-    for (int32_t t = spec.first_tick; t <= spec.last_tick; t++) {
+    for (int32_t t = plan.first_tick; t <= plan.last_tick; t++) {
         std::string text = file_bytes(run->dump_path(t));
         std::string why;
         if (text.empty() || !parse_json(text, &run->dumps[t], &why)) {
@@ -307,16 +307,16 @@ std::vector<std::string> fixture_map(const std::string& fixture) {
     return rows;
 }
 
-void expect_same_run(const GameRun& first, const RunSpec& spec) {
+void expect_same_run(const GameRun& first, const RunPlan& plan) {
     GameRun again;
     std::string error;
-    ASSERT_TRUE(run_game(spec, &again, &error)) << error;
+    ASSERT_TRUE(run_game(plan, &again, &error)) << error;
     EXPECT_EQ(again.status, first.status);
     EXPECT_EQ(again.output, first.output);
     ASSERT_FALSE(first.sound_log.empty());
     EXPECT_TRUE(again.sound_log == first.sound_log) << "the sound logs differ";
     int differing_dumps = 0, differing_shots = 0;
-    for (int32_t t = spec.first_tick; t <= spec.last_tick; t++) {
+    for (int32_t t = plan.first_tick; t <= plan.last_tick; t++) {
         if (file_bytes(again.dump_path(t)) != file_bytes(first.dump_path(t)))
             ADD_FAILURE() << "dump at tick " << t << " differs (" << ++differing_dumps << ")";
         std::string a = file_bytes(again.shot_path(t)), b = file_bytes(first.shot_path(t));

@@ -31,7 +31,7 @@ struct Shot {
 };
 bool read_shot(const std::string& path, Shot* out, std::string* error);
 
-struct RunSpec {
+struct RunPlan {
     std::string fixture;   // file name in tests/fixtures, built as nivel1.bin
     std::string keys;      // key script text
     int32_t first_tick;    // a dump and a screenshot at every tick of
@@ -59,7 +59,7 @@ struct GameRun {
 
 // Builds the fixture, copies the data directory, runs the game. Returns
 // false with a reason when the run could not be made or read back.
-bool run_game(const RunSpec& spec, GameRun* run, std::string* error);
+bool run_game(const RunPlan& plan, GameRun* run, std::string* error);
 
 // Whole file as bytes ("" when missing).
 std::string file_bytes(const std::string& path);
@@ -78,6 +78,6 @@ std::vector<Tone> parse_sound_log(const std::string& text);
 // The map rows of a fixture's source, as written.
 std::vector<std::string> fixture_map(const std::string& fixture);
 
-// A second run of the same spec wrote byte for byte the same dumps,
+// A second run of the same plan wrote byte for byte the same dumps,
 // screenshots and sound log as `first` (gtest expectations).
-void expect_same_run(const GameRun& first, const RunSpec& spec);
+void expect_same_run(const GameRun& first, const RunPlan& plan);

@@ -14,7 +14,7 @@
 
 namespace {
 
-const RunSpec kSpec = {"run_monsters.txt", "30 Enter\n60 Right\n73 Space\n", 45, 150, 150};
+const RunPlan kSpec = {"run_monsters.txt", "30 Enter\n60 Right\n73 Space\n", 45, 150, 150};
 const int kBarLife = 60;
 const int kBandY = 7 * 16 + 3;   // the slot's code is in (1, 16), its bar's code in (5, 16)
 

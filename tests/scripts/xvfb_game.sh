@@ -179,7 +179,7 @@ type_text() {
   xdotool type --clearmodifiers --delay 150 "$1" || die "xdotool could not type $1"
 }
 
-# shot NAME [--expect SPEC]...: the window as SHOTS/NAME.png (at 640x480
+# shot NAME [--expect AREA]...: the window as SHOTS/NAME.png (at 640x480
 # whatever the window's scale); status 0 when every expectation holds.
 shot() {
   local name=$1; shift
@@ -187,7 +187,7 @@ shot() {
   python3 "$XWD2PNG" "$TMP/win.xwd" "$SHOTS/$name.png" --size 640x480 "$@" >"$TMP/counts.txt" 2>&1
 }
 
-# wait_for NAME SECONDS [-m WHAT] SPEC...: screenshots the window until it
+# wait_for NAME SECONDS [-m WHAT] AREA...: screenshots the window until it
 # shows the stage described by the SPECs (X0,Y0,X1,Y1,RRGGBB,MIN[,MAX]:
 # pixels of one colour in a rectangle), keeping the last picture as
 # SHOTS/NAME.png. WHAT names the stage in the failure message.
@@ -195,8 +195,8 @@ wait_for() {
   local name=$1 secs=$2; shift 2
   local what="the $name screen"
   if [ "${1:-}" = -m ]; then what=$2; shift 2; fi
-  local args=() spec end=$((SECONDS + secs))
-  for spec in "$@"; do args+=(--expect "$spec"); done
+  local args=() area end=$((SECONDS + secs))
+  for area in "$@"; do args+=(--expect "$area"); done
   while :; do
     kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for $what"
     shot "$name" "${args[@]}" && return 0

@@ -287,9 +287,9 @@ play_xvfb() {
   local GREY=aaaaaa YELLOW=ffff55 BLUE=0000aa
   # wait_for WHAT SECONDS EXPECT...: screenshots until the window shows it.
   wait_for() {
-    local what=$1 end=$((SECONDS + $2)) spec; shift 2
+    local what=$1 end=$((SECONDS + $2)) want; shift 2
     local args=()
-    for spec in "$@"; do args+=(--expect "$spec"); done
+    for want in "$@"; do args+=(--expect "$want"); done
     while :; do
       kill -0 "$GAME_PID" 2>/dev/null || { fail "the game ended while waiting for $what"; return 1; }
       if DISPLAY=$D xwd -id "$WIN" -silent >"$TMP/win.xwd" 2>/dev/null &&
