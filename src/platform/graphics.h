@@ -127,3 +127,5 @@ void gfx_reset();
 // entries (gfx_palette), each pixel its colour number. Returns 1 on success,
 // 0 on failure (nothing is left at `path` then).
 int gfx_write_png_indexed(const char* path);
+// The same screen as an 8-bit RGB PNG (the headless runner's screenshots).
+int gfx_write_png_rgb(const char* path);
