@@ -11,13 +11,14 @@ JOBS=${JOBS:-$(nproc)}
 bash tools/deps.sh
 
 echo "== build (build/) =="
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests and benchmarks are off in the play build; here they are built.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=ON
 cmake --build build -j "$JOBS"
 echo "== tests =="
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
 echo "== sanitizer build (build-asan/) =="
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMPEK_SANITIZE=ON -DZUMPEK_BENCH=OFF
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMPEK_SANITIZE=ON -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

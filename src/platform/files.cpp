@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/options.h"
 #include "platform/pc_core.h"
 
 namespace {
@@ -28,23 +29,46 @@ bool fault_creat = false;
 bool fault_flush = false;
 int fault_alloc_left = -1;    // allocations that still succeed; -1 no limit
 
-// A name that does not exist as given is looked up in the current directory
-// without regard to case, as DOS would find it. Only bare names: a path with
-// a directory part is taken as it is. Among several matches (a directory
+// A name that does not exist as given is looked up in its directory without
+// regard to case, as DOS would find it. Only bare names: a path with a
+// directory part is taken as it is. Among several matches (a directory
 // holding both "A.BIN" and "a.bin"), the first in byte order wins.
-std::string dos_name(const char* path) {
-    if (!path || !*path) return std::string();
+// `dir` is nullptr for the working directory; the result carries it.
+std::string dos_name_in(const char* dir, const char* path) {
+    std::string full = dir ? std::string(dir) + "/" + path : std::string(path);
     struct stat st;
-    if (lstat(path, &st) == 0 || std::strchr(path, '/')) return path;
-    DIR* d = opendir(".");
-    if (!d) return path;
+    if (lstat(full.c_str(), &st) == 0) return full;
+    DIR* d = opendir(dir ? dir : ".");
+    if (!d) return full;
     std::vector<std::string> found;
     while (dirent* e = readdir(d)) {
         if (strcasecmp(e->d_name, path) == 0) found.emplace_back(e->d_name);
     }
     closedir(d);
-    if (found.empty()) return path;
-    return *std::min_element(found.begin(), found.end());
+    if (found.empty()) return full;
+    const std::string& name = *std::min_element(found.begin(), found.end());
+    return dir ? std::string(dir) + "/" + name : name;
+}
+
+bool is_bare(const char* path) { return path && *path && !std::strchr(path, '/'); }
+
+// Where the game's files live: it reads a bare name from the per-user
+// directory when the player put one there, else from the installed data;
+// every write goes to the per-user directory. Unset directories are the
+// working directory.
+std::string write_name(const char* path) {
+    if (!path || !*path) return std::string();
+    if (!is_bare(path)) return path;
+    return dos_name_in(pc_options.user_dir, path);
+}
+
+std::string read_name(const char* path) {
+    std::string mine = write_name(path);
+    if (!is_bare(path) || !pc_options.data_dir) return mine;
+    struct stat st;
+    if (lstat(mine.c_str(), &st) == 0) return mine;
+    std::string installed = dos_name_in(pc_options.data_dir, path);
+    return lstat(installed.c_str(), &st) == 0 ? installed : mine;
 }
 
 bool ours(int handle) { return open_handles.count(handle) != 0; }
@@ -52,7 +76,7 @@ bool ours(int handle) { return open_handles.count(handle) != 0; }
 }  // namespace
 
 int dos_open(const char* path) {
-    std::string name = dos_name(path);
+    std::string name = read_name(path);
     if (name.empty()) return -1;
     int fd;
     do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -69,7 +93,7 @@ int dos_open(const char* path) {
 
 int dos_creat(const char* path) {
     if (fault_creat) return -1;
-    std::string name = dos_name(path);
+    std::string name = write_name(path);
     if (name.empty()) return -1;
     int fd;
     do fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -121,7 +145,7 @@ int dos_close(int handle) {
 }
 
 int dos_setattr(const char* path, int attrib) {
-    std::string name = dos_name(path);
+    std::string name = write_name(path);
     struct stat st;
     if (name.empty() || stat(name.c_str(), &st) != 0) return -1;
     // Only the read-only bit has a meaning here: set, nobody may write the
@@ -135,7 +159,7 @@ int dos_setattr(const char* path, int attrib) {
 }
 
 int dos_unlink(const char* path) {
-    std::string name = dos_name(path);
+    std::string name = write_name(path);
     if (name.empty()) return -1;
     return unlink(name.c_str()) == 0 ? 0 : -1;
 }
@@ -147,7 +171,7 @@ int dos_flush(int handle) {
 
 int dos_rename(const char* from, const char* to) {
     if (fault_rename) return -1;
-    std::string a = dos_name(from), b = dos_name(to);
+    std::string a = write_name(from), b = write_name(to);
     if (a.empty() || b.empty()) return -1;
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
 }
