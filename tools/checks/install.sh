@@ -2,11 +2,13 @@
 # Installs the normal build tree into a fresh DESTDIR and checks what a
 # player or a distribution gets: the exact set of installed files, the
 # desktop entry and AppStream metainfo (validated, and agreeing with each
-# other and with the launcher and icons), the man page, and the launcher:
-# where it puts the per-user directory, the first start, a second start, an
-# upgrade and a read-only installation. Last, the installed game is started
-# through its launcher under a virtual X server and played with xdotool: a
-# high score lands in the per-user directory and survives a second start.
+# other and with the launcher and icons), the man pages, and the launcher:
+# where it puts the per-user directory, the arguments it passes on, an
+# upgrade and a read-only installation; the installed game's command line
+# and its first start. Last, the installed game is started through its
+# launcher under a virtual X server and played with xdotool: a high score
+# lands in the per-user directory, which holds nothing but the player's
+# files, and survives a second start.
 # Argument: the repository root. Environment: ZUMPEK_BUILD_DIR (default
 # ROOT/build), ZUMPEK_INSTALL_XVFB=0 skips the played run.
 set -uo pipefail
@@ -51,7 +53,8 @@ P=$STAGE/usr
     libexec/zumpek/zumpek \
     share/applications/org.zumpek.Zumpek.desktop \
     share/metainfo/org.zumpek.Zumpek.metainfo.xml \
-    share/man/man6/zumpek.6
+    share/man/man6/zumpek.6 \
+    share/man/man1/zumpek-headless.1 share/man/man1/zumpek-level.1 share/man/man1/zumpek-image.1
   for s in 16 32 48 64 128 256; do echo "share/icons/hicolor/${s}x${s}/apps/org.zumpek.Zumpek.png"; done
   for n in 1 2 3 4 5; do echo "share/zumpek/data/nivel$n.bin"; done
   for f in sprites chaser1 chaser2 chaser3 prey1 prey2; do echo "share/zumpek/data/$f.c8"; done
@@ -90,6 +93,12 @@ key() { sed -n "s/^$1=//p" "$DESKTOP"; }
 [ "$(key Terminal)" = false ] || fail "desktop entry: Terminal is '$(key Terminal)'"
 [ "$(key Categories)" = "Game;ArcadeGame;" ] || fail "desktop entry: Categories is '$(key Categories)'"
 [ "$(key Icon)" = org.zumpek.Zumpek ] || fail "desktop entry: Icon is '$(key Icon)'"
+[ "$(key StartupWMClass)" = org.zumpek.Zumpek ] || fail "desktop entry: StartupWMClass is '$(key StartupWMClass)'"
+grep -q '<url type="bugtracker">https://' "$META" || fail "metainfo names no bug tracker"
+for shot in $(sed -n 's:.*<image type="source"[^>]*>https\?\://[^/]*/\(.*\)</image>.*:\1:p' "$META"); do
+  [ -f "$ROOT/$shot" ] || fail "metainfo screenshot $shot is not in the repository"
+done
+grep -q '<screenshot type="default">' "$META" || fail "metainfo has no default screenshot"
 meta_id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$META")
 launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$META")
 [ "$meta_id" = org.zumpek.Zumpek ] || fail "metainfo id is '$meta_id'"
@@ -109,91 +118,79 @@ for s in 16 32 48 64 128 256; do
 done
 ok "desktop entry, metainfo and icons agree"
 
-# --- Man page -----------------------------------------------------------------
-MAN=$P/share/man/man6/zumpek.6
-warn=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$MAN" 2>&1)
-[ -z "$warn" ] || fail "groff warns about the man page: $warn"
-text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>"$TMP/man.err" | col -b)
-[ -s "$TMP/man.err" ] && fail "man -l: $(cat "$TMP/man.err")"
-for want in NAME SYNOPSIS KEYS FILES score.scr "XDG_DATA_HOME" ".local/share/zumpek" Space Esc; do
+# --- Man pages ----------------------------------------------------------------
+for MAN in "$P"/share/man/man6/zumpek.6 "$P"/share/man/man1/zumpek-*.1; do
+  warn=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$MAN" 2>&1)
+  [ -z "$warn" ] || fail "groff warns about $(basename "$MAN"): $warn"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$MAN" 2>"$TMP/man.err" | col -b >"$TMP/man.txt"
+  [ -s "$TMP/man.err" ] && fail "man -l $(basename "$MAN"): $(cat "$TMP/man.err")"
+  grep -q '^SYNOPSIS' "$TMP/man.txt" || fail "$(basename "$MAN") has no SYNOPSIS"
+done
+text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$P/share/man/man6/zumpek.6" 2>/dev/null | col -b)
+for want in NAME SYNOPSIS OPTIONS CONFIGURATION KEYS FILES score.scr "XDG_DATA_HOME" ".local/share/zumpek" \
+  --fullscreen --window --scale --fill --nosound --data --record --replay --help --version \
+  zumpek.ini XDG_CONFIG_HOME focus_loss minimised Space Esc; do
   grep -qF -- "$want" <<<"$text" || fail "the rendered man page lacks '$want'"
 done
-ok "man page renders"
+ok "man pages render"
 
-# --- The launcher, with the real game (without a window) standing in -----------
-# A copy of the installed tree whose game is the installed zumpek-headless:
-# the same game, the same data loading, virtual time. It runs in whatever
-# directory the launcher chose and records that directory; ZP_KEYS may name
-# a key script for it.
+# --- The launcher, with a stand-in game ---------------------------------------
+# A copy of the installed tree whose game records what the launcher gave
+# it (its directory, its arguments, ZUMPEK_USER_DIR) and ends with status 3.
 T=$TMP/tree
 cp -a "$P" "$T"
 rm "$T/libexec/zumpek/zumpek"
 cat >"$T/libexec/zumpek/zumpek" <<WRAP
 #!/bin/sh
-pwd >"$TMP/game-cwd"
-exec "$T/bin/zumpek-headless" --max-ticks 3000 \${ZP_KEYS:+--keys "\$ZP_KEYS"}
+{ pwd; echo "user=\${ZUMPEK_USER_DIR-(unset)}"; for a in "\$@"; do echo "arg=\$a"; done; } >"$TMP/run/game-run"
+exit 3
 WRAP
 chmod 755 "$T/libexec/zumpek/zumpek"
-cat >"$TMP/play-keys.txt" <<'KEYS'
-# New Game, some steering, abandon, the game-over picture, a name, the exit
-40 Enter
-70 Right
-90 Down
-110 Left
-130 Up
-150 Esc
-152 Y
-175 Space
-185 L A U N C H
-195 Enter
-210 Up
-211 Enter
-215 Y
-KEYS
 DATA=$T/share/zumpek/data
 LAUNCH_STATUS=0
-mkdir -p "$TMP/cwd"
+mkdir -p "$TMP/cwd" "$TMP/run"
+chmod 777 "$TMP/run"   # the stand-in also runs as an ordinary user
 
-# launch [ENV...]: runs the copy's launcher with exactly this environment
-# (plus PATH); status in LAUNCH_STATUS, output in $TMP/launch.out.
+# launch [ENV...] [-- ARGS...]: runs the copy's launcher with exactly this
+# environment (plus PATH) and these arguments; status in LAUNCH_STATUS,
+# output in $TMP/launch.out.
 launch() {
-  rm -f "$TMP/game-cwd"
+  local envs=() args=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do envs+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  args=("$@")
+  rm -f "$TMP/run/game-run"
   # From a scratch directory: a relative XDG_DATA_HOME wrongly taken must not
   # land in the caller's directory.
-  (cd "$TMP/cwd" && env -i PATH="$PATH" "$@" "$T/bin/zumpek") >"$TMP/launch.out" 2>&1 </dev/null
+  (cd "$TMP/cwd" && env -i PATH="$PATH" "${envs[@]}" "$T/bin/zumpek" "${args[@]}") >"$TMP/launch.out" 2>&1 </dev/null
   LAUNCH_STATUS=$?
 }
-# same_data DIR: every installed data file has an equal copy in DIR.
-same_data() {
-  local f
-  for f in "$DATA"/*; do
-    cmp -s "$f" "$1/$(basename "$f")" || { basename "$f"; return 1; }
-  done
+# expect_run USERDIR ARGS...: what the stand-in game was given.
+expect_run() {
+  local user=$1 a; shift
+  { echo "$TMP/cwd"; echo "user=$user"; echo "arg=--data"; echo "arg=$DATA"; for a in "$@"; do echo "arg=$a"; done; } \
+    >"$TMP/run/game-run.want"
+  diff -u "$TMP/run/game-run.want" "$TMP/run/game-run" >"$TMP/run/game-run.diff" 2>&1
 }
+listing() { (cd "$1" 2>/dev/null && find . | sort && find . -type f -exec md5sum {} + | sort); }
 
-# Where the per-user directory goes, and the first start there.
+# The player's directory, by the environment, and the arguments passed on.
 #   case name | XDG_DATA_HOME (unset, or a value) | directory expected, under the case's scratch dir
 while IFS='|' read -r name xdg expect; do
   C=$TMP/case-$name
   mkdir -p "$C/home"
   envs=(HOME="$C/home")
   [ "$xdg" = "-" ] || envs+=(XDG_DATA_HOME="${xdg//@/$C}")
-  launch "${envs[@]}"
-  dir=$C/$expect
-  # Status 3: the headless game waits for a key at the menu after its
-  # (empty) key script, so it started up completely.
+  launch "${envs[@]}" -- --fill "two words" --scale=2
   if [ "$LAUNCH_STATUS" -ne 3 ]; then
     fail "launcher ($name): status $LAUNCH_STATUS: $(head -c 600 "$TMP/launch.out")"
     continue
   fi
-  [ "$(cat "$TMP/game-cwd" 2>/dev/null)" = "$dir" ] ||
-    fail "launcher ($name): the game ran in '$(cat "$TMP/game-cwd" 2>/dev/null)', not $dir"
-  missing=$(same_data "$dir") || fail "launcher ($name): $missing was not copied into $dir"
-  [ "$(stat -c %s "$dir/score.scr" 2>/dev/null)" = 390 ] || fail "launcher ($name): the game made no score.scr in $dir"
-  [ -z "$(find "$C" -name '.*.new')" ] || fail "launcher ($name): temporary copies left behind"
-  others=$(cd "$C" && find . -name zumpek -type d | grep -vxF "./$expect")
-  [ -z "$others" ] || fail "launcher ($name): also made $others"
-  ok "launcher first start ($name): $dir"
+  expect_run "$C/$expect" --fill "two words" --scale=2 ||
+    fail "launcher ($name): the game was not started as expected: $(cat "$TMP/run/game-run.diff")"
+  made=$(cd "$C" && find . -mindepth 1 ! -path ./home ! -path ./home/.local ! -path ./home/.local/share | head -5)
+  [ -z "$made" ] || fail "launcher ($name): the launcher itself made or copied files: $made"
+  ok "launcher ($name): the game gets the installed data and $C/$expect"
 done <<'CASES'
 xdg-set|@/xdg|xdg/zumpek
 xdg-unset|-|home/.local/share/zumpek
@@ -203,40 +200,31 @@ CASES
 
 # With neither variable there is nowhere to go: a message, and no game.
 launch
-if [ "$LAUNCH_STATUS" -ne 1 ] || [ -e "$TMP/game-cwd" ] || ! grep -q 'HOME' "$TMP/launch.out"; then
+if [ "$LAUNCH_STATUS" -ne 1 ] || [ -e "$TMP/run/game-run" ] || ! grep -q 'HOME' "$TMP/launch.out"; then
   fail "launcher without HOME and XDG_DATA_HOME: status $LAUNCH_STATUS, $(head -c 300 "$TMP/launch.out")"
 fi
 
-C=$TMP/case-xdg-set
+# An upgrade: a changed level, a new picture, a removed picture. The
+# player's directory (scores, an override of their own, a screenshot) is
+# left exactly as it was, and the game still reads the installed data,
+# which now is the upgraded one: nothing stale can stay behind.
+C=$TMP/case-upgrade
 U=$C/xdg/zumpek
 E=(HOME="$C/home" XDG_DATA_HOME="$C/xdg")
-cp "$U/score.scr" "$TMP/default-score.scr"
-# A game with a high score, then a second start: the scores stay.
-launch "${E[@]}" ZP_KEYS="$TMP/play-keys.txt"
-if [ "$LAUNCH_STATUS" -ne 0 ] || cmp -s "$U/score.scr" "$TMP/default-score.scr"; then
-  fail "launcher: the played game (status $LAUNCH_STATUS) saved no high score: $(tail -c 600 "$TMP/launch.out")"
-fi
-cp "$U/score.scr" "$TMP/played-score.scr"
-launch "${E[@]}"
-cmp -s "$U/score.scr" "$TMP/played-score.scr" || fail "launcher: a second start changed score.scr"
-ok "launcher second start keeps the scores"
-
-# An upgrade: a changed level file, a new data file; the player's stale copy
-# is read-only. Both arrive, the scores stay.
-chmod 444 "$U/nivel1.bin"
+mkdir -p "$U/screenshots" "$C/home"
+printf 'scores' >"$U/score.scr"
+cp "$DATA/wall2.cim" "$U/wall1.cim"
+printf 'png' >"$U/screenshots/zumpek-1.png"
+chmod 444 "$U/wall1.cim"
+before=$(listing "$U")
 cp "$DATA/nivel2.bin" "$DATA/nivel1.bin"
 cp "$DATA/wall1.cim" "$DATA/wall9.cim"
+rm "$DATA/wall5.cim"
 launch "${E[@]}"
 [ "$LAUNCH_STATUS" -eq 3 ] || fail "launcher after an upgrade: status $LAUNCH_STATUS: $(head -c 600 "$TMP/launch.out")"
-cmp -s "$U/nivel1.bin" "$DATA/nivel2.bin" || fail "launcher: the upgraded nivel1.bin did not replace the old one"
-cmp -s "$U/wall9.cim" "$DATA/wall9.cim" || fail "launcher: a new data file of the upgrade was not copied"
-cmp -s "$U/score.scr" "$TMP/played-score.scr" || fail "launcher: an upgrade changed score.scr"
-# A score file shipped by mistake in the installed data never reaches the player.
-cp "$TMP/default-score.scr" "$DATA/score.scr"
-launch "${E[@]}"
-cmp -s "$U/score.scr" "$TMP/played-score.scr" || fail "launcher: an installed score.scr overwrote the player's"
-rm "$DATA/score.scr"
-ok "launcher upgrade replaces data and keeps the scores"
+expect_run "$U" || fail "launcher after an upgrade: $(cat "$TMP/run/game-run.diff")"
+[ "$(listing "$U")" = "$before" ] || fail "launcher after an upgrade: the player's directory changed"
+ok "launcher after an upgrade: the player's files untouched, the data read in place"
 
 # A read-only installation, started by an ordinary user (root could write
 # anywhere), with the tree reached through a symbolic link to the launcher.
@@ -246,19 +234,58 @@ ln -s "$T/bin/zumpek" "$R/links/zumpek"
 chown -R nobody "$R/home"
 chmod -R a-w "$T"
 chmod 755 "$TMP"
-rm -f "$TMP/game-cwd"
+chmod 777 "$TMP/cwd"
+rm -f "$TMP/run/game-run"
 (cd "$TMP/cwd" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env -i PATH="$PATH" HOME="$R/home" "$R/links/zumpek") >"$TMP/launch.out" 2>&1 </dev/null
+  env -i PATH="$PATH" HOME="$R/home" "$R/links/zumpek" --nosound) >"$TMP/launch.out" 2>&1 </dev/null
 st=$?
 chmod -R u+w "$T"
 if [ "$st" -ne 3 ]; then
   fail "launcher on a read-only install: status $st: $(head -c 600 "$TMP/launch.out")"
+elif ! expect_run "$R/home/.local/share/zumpek" --nosound; then
+  fail "launcher on a read-only install: $(cat "$TMP/run/game-run.diff")"
 else
-  missing=$(same_data "$R/home/.local/share/zumpek") || fail "launcher on a read-only install: $missing not copied"
-  [ "$(stat -c %a "$R/home/.local/share/zumpek/nivel1.bin")" = 644 ] ||
-    fail "launcher on a read-only install: the copies are not writable by their owner ($(stat -c %a "$R/home/.local/share/zumpek/nivel1.bin"))"
   ok "launcher on a read-only install, through a symbolic link, as an ordinary user"
 fi
+
+# --- The installed game's command line, without a window ----------------------
+# --help, --version and mistakes end before anything is made; a real start
+# (on SDL's dummy drivers) makes the player's directory and the config file
+# with its defaults, and copies nothing.
+G=$TMP/case-game
+mkdir -p "$G/home"
+GE=(env -i PATH="$PATH" HOME="$G/home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy)
+#   arguments | status | stream that must hold the text | text
+while IFS='|' read -r args want_st stream want; do
+  read -ra argv <<<"$args"
+  "${GE[@]}" "$P/bin/zumpek" "${argv[@]}" >"$TMP/g.out" 2>"$TMP/g.err" </dev/null
+  st=$?
+  [ "$st" -eq "$want_st" ] || fail "zumpek $args: status $st, not $want_st"
+  grep -qF -- "$want" "$TMP/g.$stream" || fail "zumpek $args: no '$want' on std$stream: $(head -c 300 "$TMP/g.$stream")"
+  [ -z "$(ls -A "$G/home")" ] || fail "zumpek $args: made $(cd "$G/home" && find . -mindepth 1 | head -3)"
+done <<'ARGS'
+--help|0|out|--scale N
+--version|0|out|zumpek 1.0
+--bogus|2|err|zumpek: unknown option '--bogus'
+--scale 40|2|err|--scale takes a whole number
+stray|2|err|usage: zumpek
+ARGS
+"${GE[@]}" "$P/bin/zumpek" --nosound >"$TMP/g.out" 2>"$TMP/g.err" </dev/null &
+GAME_PID=$!
+for _ in $(seq 100); do
+  [ -s "$G/home/.config/zumpek/zumpek.ini" ] && [ -d "$G/home/.local/share/zumpek" ] && break
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  sleep 0.1
+done
+sleep 0.5
+kill "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
+if ! grep -q '^;fullscreen = false$' "$G/home/.config/zumpek/zumpek.ini" 2>/dev/null; then
+  fail "the first start wrote no config file with its defaults: $(head -c 300 "$TMP/g.err")"
+fi
+made=$(cd "$G/home/.local/share/zumpek" 2>/dev/null && find . -mindepth 1 | grep -vx './score.scr')
+[ -d "$G/home/.local/share/zumpek" ] || fail "the first start made no player's directory"
+[ -z "$made" ] || fail "the first start put more than the score file into the player's directory: $made"
+ok "installed game: --help, --version and mistakes start nothing; a first start writes the config file"
 
 # --- The installed game through its launcher, played under Xvfb ----------------
 play_xvfb() {
@@ -397,6 +424,11 @@ PY
   keys y
   finish || return
   cmp -s "$U/score.scr" "$TMP/xvfb-score.scr" || { fail "the second start changed the high scores"; return; }
+  # The data was read where it is installed: the player's directory holds
+  # only what the game wrote.
+  local extra
+  extra=$(cd "$U" && find . -mindepth 1 | grep -vx -e ./score.scr -e ./screenshots -e './screenshots/[^/]*\.png')
+  [ -z "$extra" ] || { fail "the player's directory holds more than scores and screenshots: $extra"; return; }
   [ -n "${ZUMPEK_INSTALL_SHOTS:-}" ] && cp "$SHOTS"/*.png "$U"/screenshots/*.png "$ZUMPEK_INSTALL_SHOTS"/
   ok "installed game played under Xvfb through its launcher: score $(cat "$TMP/table.txt") kept across a second start, Ctrl+F5 screenshot saved"
 }

@@ -19,8 +19,10 @@ using namespace zpimage;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// The usage on standard error with status 2 after a mistake; on standard
+// output with status 0 when asked for with --help.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: zumpek-image build SRC.txt OUT.cim|OUT.c8\n"
                  "       zumpek-image to-png IN.cim|IN.c8 OUT.png [SCALE]\n"
                  "       zumpek-image to-txt IN.cim|IN.c8 OUT.txt\n"
@@ -29,7 +31,7 @@ int usage() {
                  "       zumpek-image info IN.cim|IN.c8\n"
                  "       zumpek-image preview-level DATA_DIR NUMBER OUT.png\n"
                  "A sprite set as PNG is a strip of its eight frames, 280x35.\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 int fail(const std::string& what) {
@@ -175,6 +177,7 @@ int cmd_preview(const std::string& dir, int number, const std::string& out) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return usage(true);
     // The tool runs on the headless platform: no window, no sound, no wait.
     hl_reset();
     const std::string cmd = argv[1];

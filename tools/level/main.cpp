@@ -13,12 +13,14 @@
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// The usage on standard error with status 2 after a mistake; on standard
+// output with status 0 when asked for with --help.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: zumpek-level build SRC.txt OUT.bin\n"
                  "       zumpek-level dump FILE.bin\n"
                  "       zumpek-level check FILE.bin [DATA_DIR]\n");
-    return 2;
+    return asked ? 0 : 2;
 }
 
 bool read_all(const std::string& path, std::string& out) {
@@ -65,6 +67,7 @@ int dump(const std::string& path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) return usage(true);
     hl_reset();   // the game's loader runs on the headless platform
     std::string cmd = argv[1];
     if (cmd == "build" && argc == 4) return build(argv[2], argv[3]);
