@@ -1,35 +1,82 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, play and test zumpek, if any
-# are missing. Uses sudo when not run as root.
+# Installs the Debian packages needed to build, play and test zumpek (and
+# to build its Debian packages), if any are missing. Uses sudo when not run
+# as root. With the argument "web", also the packages of the web build.
+#   usage: tools/deps.sh [web]
 set -euo pipefail
 
 PACKAGES=(
   build-essential cmake g++ pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev
+  libsdl2-dev libpng-dev zlib1g-dev libinih-dev
   libgtest-dev googletest libbenchmark-dev
   hershey-fonts-data console-setup-linux
   xvfb xdotool x11-utils x11-apps
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base man-db bsdextrautils util-linux
   python3
+  debhelper dpkg-dev devscripts fakeroot lintian
 )
+# The web build's packages; extend here.
+WEB_PACKAGES=(
+  emscripten chromium nodejs npm
+)
+
+case "${1:-}" in
+  "") ;;
+  web) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
+  *)
+    echo "usage: tools/deps.sh [web]" >&2
+    exit 2
+    ;;
+esac
+
+# How long to wait for another apt or dpkg to let go of its lock.
+LOCK_WAIT=${ZUMPEK_APT_LOCK_WAIT:-300}
+
+# A package counts as present when it has an installed version and is not
+# merely remembered by its config files (removed) or half gone; a package
+# being unpacked or configured again by an upgrade still has a version.
+present() {
+  local line version status
+  line=$(dpkg-query -W -f='${Version}\t${db:Status-Status}' "$1" 2>/dev/null) || return 1
+  version=${line%%$'\t'*}
+  status=${line#*$'\t'}
+  [ -n "$version" ] || return 1
+  case "$status" in
+    not-installed | config-files) return 1 ;;
+  esac
+  return 0
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  present "$p" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
+SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+  SUDO=(sudo)
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+APT=(apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT")
+apt_run() {
+  local log status
+  log=$(mktemp)
+  set +e
+  "${SUDO[@]}" "${APT[@]}" "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -ne 0 ] && grep -qiE 'could not get lock|unable to acquire the dpkg frontend lock' "$log"; then
+    echo "tools/deps.sh: another package manager still held its lock after ${LOCK_WAIT}s;" \
+      "wait for it to finish (or set ZUMPEK_APT_LOCK_WAIT) and run this again" >&2
+  fi
+  rm -f "$log"
+  return "$status"
+}
+apt_run update -qq
+apt_run install -y -qq --no-install-recommends "${missing[@]}"
