@@ -75,11 +75,20 @@ int main(int argc, char** argv) {
     const char* user = std::getenv("ZUMPEK_USER_DIR");
     if (user && *user) {
         user_abs = absolute(user);
+        struct stat st;
+        const bool fresh = stat(user_abs.c_str(), &st) != 0;
         if (!make_dirs(user_abs) || chdir(user_abs.c_str()) != 0) {
             std::fprintf(stderr, "zumpek: cannot use the directory %s: %s\n", user_abs.c_str(), std::strerror(errno));
             return 1;
         }
         pc_options.user_dir = user_abs.c_str();
+        // A directory made now holds no copies of the data from the time
+        // the game ran in such a copy: the mark tells the launcher so, and
+        // the player's own files put here later are never moved aside.
+        if (fresh) {
+            FILE* mark = std::fopen(".data-in-place", "wb");
+            if (mark) std::fclose(mark);
+        }
     }
 
     game_main();

@@ -212,6 +212,7 @@ C=$TMP/case-upgrade
 U=$C/xdg/zumpek
 E=(HOME="$C/home" XDG_DATA_HOME="$C/xdg")
 mkdir -p "$U/screenshots" "$C/home"
+: >"$U/.data-in-place"
 printf 'scores' >"$U/score.scr"
 cp "$DATA/wall2.cim" "$U/wall1.cim"
 printf 'png' >"$U/screenshots/zumpek-1.png"
@@ -225,6 +226,30 @@ launch "${E[@]}"
 expect_run "$U" || fail "launcher after an upgrade: $(cat "$TMP/run/game-run.diff")"
 [ "$(listing "$U")" = "$before" ] || fail "launcher after an upgrade: the player's directory changed"
 ok "launcher after an upgrade: the player's files untouched, the data read in place"
+
+# A player's directory from an earlier version, which ran the game in a
+# copy of the data: once, copies equal to the installed files go, others
+# move to old-data/ (the earlier version would have replaced them), the
+# scores stay; a file put there afterwards is the player's and stays.
+C=$TMP/case-earlier
+U=$C/home/.local/share/zumpek
+mkdir -p "$U"
+printf 'scores' >"$U/score.scr"
+cp "$DATA/nivel2.bin" "$U/nivel2.bin"
+cp "$DATA/wall2.cim" "$U/wall3.cim"
+chmod 444 "$U/wall3.cim"
+launch HOME="$C/home"
+[ "$LAUNCH_STATUS" -eq 3 ] || fail "launcher on an earlier version's directory: status $LAUNCH_STATUS: $(cat "$TMP/launch.out")"
+(cd "$U" && find . -type f | sort) >"$TMP/earlier.txt"
+printf '%s\n' ./.data-in-place ./old-data/wall3.cim ./score.scr >"$TMP/earlier.want"
+diff -u "$TMP/earlier.want" "$TMP/earlier.txt" >"$TMP/earlier.diff" || fail "launcher on an earlier version's directory: $(cat "$TMP/earlier.diff")"
+cmp -s "$U/old-data/wall3.cim" "$DATA/wall2.cim" || fail "launcher: the moved copy changed"
+[ "$(cat "$U/score.scr")" = scores ] || fail "launcher: the scores of an earlier version changed"
+grep -q "1 old data files moved to $U/old-data" "$TMP/launch.out" || fail "launcher: no word of the moved file: $(cat "$TMP/launch.out")"
+cp "$DATA/wall2.cim" "$U/wall3.cim"
+launch HOME="$C/home"
+[ -f "$U/wall3.cim" ] && [ ! -s "$TMP/launch.out" ] || fail "launcher: a player's own file was moved after the first start"
+ok "launcher on an earlier version's directory: stale copies out of the way once, scores kept"
 
 # A read-only installation, started by an ordinary user (root could write
 # anywhere), with the tree reached through a symbolic link to the launcher.
@@ -282,9 +307,10 @@ kill "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
 if ! grep -q '^;fullscreen = false$' "$G/home/.config/zumpek/zumpek.ini" 2>/dev/null; then
   fail "the first start wrote no config file with its defaults: $(head -c 300 "$TMP/g.err")"
 fi
-made=$(cd "$G/home/.local/share/zumpek" 2>/dev/null && find . -mindepth 1 | grep -vx './score.scr')
+made=$(cd "$G/home/.local/share/zumpek" 2>/dev/null && find . -mindepth 1 | grep -vx -e './score.scr' -e ./.data-in-place)
 [ -d "$G/home/.local/share/zumpek" ] || fail "the first start made no player's directory"
 [ -z "$made" ] || fail "the first start put more than the score file into the player's directory: $made"
+[ -e "$G/home/.local/share/zumpek/.data-in-place" ] || fail "the game did not mark the player's directory it made"
 ok "installed game: --help, --version and mistakes start nothing; a first start writes the config file"
 
 # --- The installed game through its launcher, played under Xvfb ----------------
@@ -427,7 +453,7 @@ PY
   # The data was read where it is installed: the player's directory holds
   # only what the game wrote.
   local extra
-  extra=$(cd "$U" && find . -mindepth 1 | grep -vx -e ./score.scr -e ./screenshots -e './screenshots/[^/]*\.png')
+  extra=$(cd "$U" && find . -mindepth 1 | grep -vx -e ./score.scr -e ./.data-in-place -e ./screenshots -e './screenshots/[^/]*\.png')
   [ -z "$extra" ] || { fail "the player's directory holds more than scores and screenshots: $extra"; return; }
   [ -n "${ZUMPEK_INSTALL_SHOTS:-}" ] && cp "$SHOTS"/*.png "$U"/screenshots/*.png "$ZUMPEK_INSTALL_SHOTS"/
   ok "installed game played under Xvfb through its launcher: score $(cat "$TMP/table.txt") kept across a second start, Ctrl+F5 screenshot saved"
