@@ -3,6 +3,8 @@
 # to build its Debian packages), if any are missing. Uses sudo when not run
 # as root. With the argument "web", also the packages of the web build.
 #   usage: tools/deps.sh [web]
+# Environment: ZUMPEK_APT_LOCK_WAIT (seconds, default 300),
+# ZUMPEK_DEPS_DRY_RUN=1 lists the missing packages and installs nothing.
 set -euo pipefail
 
 PACKAGES=(
@@ -54,6 +56,11 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+# ZUMPEK_DEPS_DRY_RUN=1: only say what is missing.
+if [ "${ZUMPEK_DEPS_DRY_RUN:-0}" = 1 ]; then
+  echo "Missing: ${missing[*]}"
   exit 0
 fi
 

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# tools/deps.sh against a package database and an apt of our own: which
+# dpkg states count as installed, the web packages on request, a bad
+# argument, and the message when another apt keeps its lock.
+# Arguments: BUILD_DIR SOURCE_DIR
+set -uo pipefail
+SRC=${2:?source dir}
+DEPS=$SRC/tools/deps.sh
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fails=0
+fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
+
+# A dpkg-query that knows every package as installed, but those named in
+# $tmp/db with a state of their own ("VERSION<TAB>STATE", or "unknown").
+mkdir -p "$tmp/bin"
+cat >"$tmp/bin/dpkg-query" <<'FAKE'
+#!/usr/bin/env bash
+pkg=${!#}
+line=$(grep -P "^\Q$pkg\E\t" "$FAKE_DB" | cut -f2-)
+[ "$line" = unknown ] && { echo "dpkg-query: no packages found matching $pkg" >&2; exit 1; }
+[ -n "$line" ] || line=$'1.0\tinstalled'
+printf '%s' "$line"
+FAKE
+cat >"$tmp/bin/apt-get" <<'FAKE'
+#!/usr/bin/env bash
+echo "apt-get $*" >>"$FAKE_APT_LOG"
+case " $* " in
+  *" install "*)
+    echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2
+    exit 100 ;;
+esac
+exit 0
+FAKE
+cat >"$tmp/bin/sudo" <<'FAKE'
+#!/usr/bin/env bash
+exec "$@"
+FAKE
+chmod +x "$tmp/bin"/*
+export FAKE_DB=$tmp/db FAKE_APT_LOG=$tmp/apt.log PATH=$tmp/bin:$PATH
+
+#   package | dpkg-query's answer (VERSION\tSTATE, or unknown) | counted missing (1) or present (0)
+while IFS='|' read -r pkg answer want; do
+  printf '%s\t%b\n' "$pkg" "$answer" >"$tmp/db"
+  out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" 2>&1)
+  got=0
+  grep -qw -- "$pkg" <<<"$out" && got=1
+  [ "$got" = "$want" ] || fail "$pkg as '$answer': counted $([ "$want" = 1 ] && echo present || echo missing): $out"
+done <<'CASES'
+cmake|3.25.1-1\tinstalled|0
+cmake|3.25.1-1\tunpacked|0
+cmake|3.25.1-1\thalf-configured|0
+cmake|3.25.1-1\ttriggers-pending|0
+cmake|3.25.1-1\tconfig-files|1
+cmake|\tnot-installed|1
+cmake|unknown|1
+libinih-dev|unknown|1
+lintian|unknown|1
+debhelper|unknown|1
+CASES
+
+# All present: nothing to do, apt never runs.
+: >"$tmp/db"
+rm -f "$tmp/apt.log"
+bash "$DEPS" >/dev/null 2>&1 || fail "all present: status $?"
+[ ! -e "$tmp/apt.log" ] || fail "all present, yet apt ran: $(cat "$tmp/apt.log")"
+
+# The web packages only on request.
+printf 'emscripten\tunknown\nnpm\tunknown\n' >"$tmp/db"
+out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" 2>&1)
+[ -z "$out" ] || fail "without 'web' the web packages count: $out"
+out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" web 2>&1)
+[ "$out" = "Missing: emscripten npm" ] || fail "with 'web': $out"
+bash "$DEPS" wbe >"$tmp/out" 2>&1
+st=$?
+[ "$st" -eq 2 ] && grep -q 'usage: tools/deps.sh \[web\]' "$tmp/out" || fail "a bad argument: status $st, $(cat "$tmp/out")"
+
+# Another apt holds the lock: apt is asked to wait, then a clear message.
+printf 'lintian\tunknown\n' >"$tmp/db"
+rm -f "$tmp/apt.log"
+ZUMPEK_APT_LOCK_WAIT=7 bash "$DEPS" >"$tmp/out" 2>&1
+st=$?
+[ "$st" -ne 0 ] || fail "a held lock reported success"
+grep -q -- '-o DPkg::Lock::Timeout=7 install -y -qq --no-install-recommends lintian' "$tmp/apt.log" ||
+  fail "apt was not asked to wait for the lock: $(cat "$tmp/apt.log")"
+grep -q 'another package manager still held its lock after 7s' "$tmp/out" || fail "no clear message: $(cat "$tmp/out")"
+
+[ "$fails" -eq 0 ] || { echo "deps check: $fails failures"; exit 1; }
+echo "deps check passed"
