@@ -212,6 +212,7 @@ char* next_line(char* str, int num, void* stream) {
     r->pos = end + 1;
     r->line++;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (r->line == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 mark some editors write
     if (line.size() + 2 > static_cast<size_t>(num)) {
         complain(r, "line too long");
         line.clear();

@@ -52,6 +52,8 @@ TEST(ConfigFile, SetsWhatItNames) {
         {"[display]\nscale = 2\nscale = 4\n",  // the last one counts
          "fullscreen=0 scale=4 fill=0 sound=1 focus=1 pad=-1,-1,-1,-1,-1,-1,-1,-1,"},
         {"[display]\nscale : 5\n", "fullscreen=0 scale=5 fill=0 sound=1 focus=1 pad=-1,-1,-1,-1,-1,-1,-1,-1,"},
+        {"\xEF\xBB\xBF[display]\r\nfill = on\r\n",  // as some editors save it
+         "fullscreen=0 scale=0 fill=1 sound=1 focus=1 pad=-1,-1,-1,-1,-1,-1,-1,-1,"},
     };
     for (const Row& row : rows) {
         Parsed p = parse(row.text);
