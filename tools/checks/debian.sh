@@ -64,7 +64,12 @@ for f in /usr/bin/zumpek-headless /usr/bin/zumpek-level /usr/bin/zumpek-image \
 done
 both=$(comm -12 "$TMP/game.list" "$TMP/tools.list")
 [ -z "$both" ] || fail "files in both packages: $both"
-dpkg-deb -c "$GAME" | grep -q './usr/share/doc/zumpek/copyright' || fail "zumpek has no copyright file"
+for pkg in zumpek zumpek-tools; do
+  deb=$GAME
+  [ "$pkg" = zumpek-tools ] && deb=$TOOLS
+  dpkg-deb -c "$deb" >"$TMP/full.list"
+  grep -q "\./usr/share/doc/$pkg/copyright\$" "$TMP/full.list" || fail "$pkg has no copyright file"
+done
 ok "package contents ($(wc -l <"$TMP/game.list") and $(wc -l <"$TMP/tools.list") files)"
 
 # --- Unpacked into a scratch root, the programs answer -------------------------
