@@ -121,3 +121,21 @@ TEST(CommandLine, MistakesPrintOneLineAndTheUsageAndEndWithStatusTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command line goes over what the config file set, field by field: what
+// it does not name stays as the file had it.
+TEST(CommandLine, OverridesTheConfigFileOnlyWhereItSpeaks) {
+    pc_options_reset();
+    PcOptions o = pc_options;
+    std::string err, out;
+    ASSERT_EQ(config_parse("[display]\nfullscreen = true\nscale = 3\n[sound]\nsound = false\n", "zumpek.ini", &o, &err),
+              0);
+    const char* argv[] = {"zumpek", "--window", "--fill"};
+    int status = -1;
+    ASSERT_EQ(cmdline_parse(3, argv, &o, &out, &err, &status), CMDLINE_RUN);
+    EXPECT_EQ(summary(o), "fullscreen=0 scale=3 fill=1 sound=0 data=(none) record=(none) replay=(none)");
+}
+
+}  // namespace
