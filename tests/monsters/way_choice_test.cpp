@@ -319,8 +319,8 @@ TEST(Pen, InLineWithTheDoorStepsOut) {
         int dr = d.way == DIR_UP ? -1 : d.way == DIR_DOWN ? 1 : 0;
         EXPECT_EQ(c->col, 12 + dc);
         EXPECT_EQ(c->row, 12 + dr);
-        EXPECT_EQ(maze[12][12], CELL_EMPTY);               // the cell left is cleared, dot and all
-        EXPECT_EQ(maze[c->row][c->col], CELL_DOT + 12);    // 12 added to the dot there
+        EXPECT_EQ(maze[12][12], CELL_DOT);                 // the cell left keeps its dot
+        EXPECT_EQ(maze[c->row][c->col], CELL_ACTOR_DOT);   // marked over the dot there
         EXPECT_EQ(draws_so_far(), 0);
     }
 }
