@@ -268,6 +268,32 @@ TEST_F(BarGrid, DotInTheDropCellCountsAsEaten) {
     }
 }
 
+// The strip has room for 80 sticks left of the side panel (x = 559 on):
+// a longer stock shows as many as fit, lit or darkened, and never draws
+// over the panel.
+TEST_F(BarGrid, StockStripStopsBeforeThePanel) {
+    struct { int stock; int shown; } cases[] = {{5, 5}, {79, 79}, {80, 80}, {81, 80}, {300, 80}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("bar_stock " + std::to_string(k.stock));
+        fresh_graphics();
+        setfillstyle(SOLID_FILL, MAGENTA);
+        bar(559, 440, 639, 479);
+        bar_stock = static_cast<int16_t>(k.stock);
+        bars_out = 0;
+        for (int16_t i = 0; i < bar_stock - bars_out; i++) draw_stock_bar(1, static_cast<int16_t>(bar_stock - i));
+        std::vector<uint8_t> px(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        int lit = 0;
+        for (int s = 0; s < 80; s++) lit += px[475 * GFX_W + 7 * s + 3] == LIGHTRED;
+        EXPECT_EQ(lit, k.shown);
+        EXPECT_EQ(fx::count_colour(px, 559, 440, 639, 479, MAGENTA), 81 * 40);
+        // Dropping every bar darkens what is shown, and nothing else.
+        for (int16_t n = 1; n <= bar_stock; n++) draw_stock_bar(0, n);
+        px.assign(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        EXPECT_EQ(fx::count_colour(px, 0, 471, 558, 479, BLACK), 559 * 9);
+        EXPECT_EQ(fx::count_colour(px, 559, 440, 639, 479, MAGENTA), 81 * 40);
+    }
+}
+
 TEST_F(BarGrid, FreeTimerIsTheFirstInactiveOne) {
     for (BarTimer& b : bar_timers) b.active = 1;
     bar_timers[6].active = 0;
