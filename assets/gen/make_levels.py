@@ -48,9 +48,12 @@ LEVELS = [
          tile="wall4.cim", outline=6, bar_stock=4, chase_odds=6, flee_odds=2, bar_life=95,
          chasers=["chaser2.c8", "chaser1.c8", "chaser3.c8", "chaser2.c8"],
          prey=["prey1.c8", "prey2.c8"]),
+    # The last level is clearly the hardest: seven chasers that follow the
+    # player eleven times in twelve, and bars that stand only 60 frames.
     dict(number=5, seed=53, extra=0.15, pen=5, trows=[3, 8], tcols=[2], slots=2,
-         tile="wall5.cim", outline=13, bar_stock=3, chase_odds=8, flee_odds=2, bar_life=80,
-         chasers=["chaser1.c8", "chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser3.c8"],
+         tile="wall5.cim", outline=13, bar_stock=3, chase_odds=12, flee_odds=2, bar_life=60,
+         chasers=["chaser1.c8", "chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser3.c8",
+                  "chaser2.c8", "chaser1.c8"],
          prey=["prey2.c8", "prey1.c8"]),
 ]
 
@@ -237,18 +240,31 @@ def build(plan):
 
 
 # ---------------------------------------------------------------- checks --
-def player_can_move(grid, c, r, d):
+def line_lets_player_in(grid, c, r, d, t):
+    """The game's test of one line of cells across the player's way."""
     if d in ("U", "D"):
-        t = r - 3 if d == "U" else r + 3
-        t = max(0, min(ROWS - 1, t))
         if grid[t][c + 2] == HBAR:
             return False
         return all(grid[t][x] not in (WALL, HDOOR) for x in range(c - 2, c + 3))
-    t = c - 3 if d == "L" else c + 3
-    t = max(0, min(COLS - 1, t))
     if grid[r + 2][t] == VBAR:
         return False
     return all(grid[y][t] not in (WALL, VDOOR) for y in range(r - 2, r + 3))
+
+
+def player_can_move(grid, c, r, d):
+    """The game's movement test: the clamped line beyond the block and, where
+    the step wraps, every line of the block it lands on."""
+    if d in ("U", "D"):
+        t = max(0, min(ROWS - 1, r - 3 if d == "U" else r + 3))
+    else:
+        t = max(0, min(COLS - 1, c - 3 if d == "L" else c + 3))
+    if not line_lets_player_in(grid, c, r, d, t):
+        return False
+    nc, nr = step(c, r, d)
+    if abs(nc - c) + abs(nr - r) > 1:
+        lines = range(nr - 2, nr + 3) if d in ("U", "D") else range(nc - 2, nc + 3)
+        return all(line_lets_player_in(grid, nc, nr, d, t) for t in lines)
+    return True
 
 
 def step(c, r, d):
@@ -304,7 +320,36 @@ def check(plan, lv):
         assert (dc + 2, dr - 3) == centre(6, PEN_ROW)
         for _, c, r, _ in lv["chasers"]:
             assert r == dr - 3
+    check_sound(plan, lv)
     return len(dots)
+
+
+def check_sound(plan, lv):
+    """Rules that keep a level winnable and its grid whole in play."""
+    grid, n = lv["grid"], plan["number"]
+    assert COLS <= 79 and ROWS <= 68, "level %d: larger than the play area" % n
+    # a bar dropped into a slot lands on its drop cell: no dot may lie there
+    for c, r in lv["slots"]:
+        drop = (c + 4, r) if grid[r][c] == HSLOT else (c, r + 4)
+        assert grid[drop[1]][drop[0]] != DOT, "level %d: dot in the drop cell %s" % (n, drop)
+    # every bar standing at once has a timer (10 of them): at most the stock
+    # plus one bar per prey captured can stand
+    assert min(len(lv["slots"]), plan["bar_stock"] + len(lv["prey"])) <= 10, "level %d: bars" % n
+    # an opening in an edge has its mirror at the other edge
+    for r in range(ROWS):
+        assert (grid[r][0] == WALL) == (grid[r][COLS - 1] == WALL), "level %d: row %d" % (n, r)
+    for c in range(COLS):
+        assert (grid[0][c] == WALL) == (grid[ROWS - 1][c] == WALL), "level %d: column %d" % (n, c)
+    # the door flag goes with a door cell; the pen holds no dot
+    doors = [(c, r) for r in range(ROWS) for c in range(COLS) if grid[r][c] in (HDOOR, VDOOR)]
+    assert bool(lv["door"]) == bool(doors), "level %d: door flag and door cells" % n
+    for i, j in lv["pen"]:
+        for r in range(6 * j, 6 * j + 7):
+            for c in range(6 * i, 6 * i + 7):
+                assert grid[r][c] != DOT, "level %d: dot in the pen at (%d, %d)" % (n, c, r)
+    if lv["door"]:
+        dc, dr = lv["door"]
+        assert all(grid[dr][c] != DOT for c in range(dc, dc + 5)), "level %d: dot in the door" % n
 
 
 def write(plan, lv):

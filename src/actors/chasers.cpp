@@ -13,21 +13,30 @@ namespace {
 // A cell a monster may move into: empty or a dot.
 inline bool cell_free(uint8_t code) { return code == CELL_EMPTY || code == CELL_DOT; }
 
+// A cell of a test line: free, or the mover's own centre (own_col, own_row),
+// which never stands in its own way.
+struct Own { int16_t col, row; };
+const Own NOBODY = {-1, -1};
+
+inline uint8_t code_for(int16_t c, int16_t r, Own own) {
+    return (c == own.col && r == own.row) ? static_cast<uint8_t>(CELL_EMPTY) : maze[r][c];
+}
+
 // The line of five cells beyond the block: the corner cell may also hold the
 // slot code of an empty slot lying exactly across the way.
-bool line_open_h(int16_t col, int16_t row) {
-    uint8_t corner = maze[row][col - 2];
+bool line_open_h(int16_t col, int16_t row, Own own = NOBODY) {
+    uint8_t corner = code_for(static_cast<int16_t>(col - 2), row, own);
     if (!cell_free(corner) && corner != CELL_HSLOT) return false;
     for (int16_t c = col - 1; c <= col + 2; ++c)
-        if (!cell_free(maze[row][c])) return false;
+        if (!cell_free(code_for(c, row, own))) return false;
     return true;
 }
 
-bool line_open_v(int16_t col, int16_t row) {
-    uint8_t corner = maze[row - 2][col];
+bool line_open_v(int16_t col, int16_t row, Own own = NOBODY) {
+    uint8_t corner = code_for(col, static_cast<int16_t>(row - 2), own);
     if (!cell_free(corner) && corner != CELL_VSLOT) return false;
     for (int16_t r = row - 1; r <= row + 2; ++r)
-        if (!cell_free(maze[r][col])) return false;
+        if (!cell_free(code_for(col, r, own))) return false;
     return true;
 }
 
@@ -62,17 +71,40 @@ int16_t dir_index(int16_t dir) {
     }
 }
 
-// Fills exit_open for the block centred on (col, row). At an edge the exit is
-// open, since the step wraps. A block that has left the grid is an event
-// that cannot happen in a sound level, and ends the program before any cell
-// outside the grid is read.
+namespace {
+
+// The block a step at the edge wraps to, centred on (col, row) on the other
+// side: every line of it must pass the test of an ordinary exit line, since
+// the monster shows there whole. The mover's own centre does not count
+// against it, for a grid so small that the two blocks overlap.
+bool far_block_open(int16_t col, int16_t row, bool vertical_step, Own own) {
+    for (int16_t k = -2; k <= 2; ++k) {
+        bool open = vertical_step ? line_open_h(col, static_cast<int16_t>(row + k), own)
+                                  : line_open_v(static_cast<int16_t>(col + k), row, own);
+        if (!open) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Fills exit_open for the block centred on (col, row). At an edge the step
+// wraps, and the exit is open when the block on the other side is free. A
+// block that has left the grid is an event that cannot happen in a sound
+// level, and ends the program before any cell outside the grid is read.
 int16_t count_exits(int16_t col, int16_t row) {
     if (!maze || row < 2 || col < 2 || row + 3 > maze_rows || col + 3 > maze_cols)
         fatal_error("Evento imposible...\n");
-    exit_open[0] = (row == 2) ? 1 : line_open_h(col, static_cast<int16_t>(row - 3));
-    exit_open[1] = (row + 3 == maze_rows) ? 1 : line_open_h(col, static_cast<int16_t>(row + 3));
-    exit_open[2] = (col == 2) ? 1 : line_open_v(static_cast<int16_t>(col - 3), row);
-    exit_open[3] = (col + 3 == maze_cols) ? 1 : line_open_v(static_cast<int16_t>(col + 3), row);
+    const int16_t last_row = static_cast<int16_t>(maze_rows - 3), last_col = static_cast<int16_t>(maze_cols - 3);
+    const Own own = {col, row};
+    exit_open[0] = (row == 2) ? far_block_open(col, last_row, true, own)
+                              : line_open_h(col, static_cast<int16_t>(row - 3));
+    exit_open[1] = (row == last_row) ? far_block_open(col, 2, true, own)
+                                     : line_open_h(col, static_cast<int16_t>(row + 3));
+    exit_open[2] = (col == 2) ? far_block_open(last_col, row, false, own)
+                              : line_open_v(static_cast<int16_t>(col - 3), row);
+    exit_open[3] = (col == last_col) ? far_block_open(2, row, false, own)
+                                     : line_open_v(static_cast<int16_t>(col + 3), row);
     return static_cast<int16_t>(exit_open[0] + exit_open[1] + exit_open[2] + exit_open[3]);
 }
 
@@ -273,11 +305,13 @@ int16_t update_chaser(int16_t i) {
         else if (maze_at(c->col - 3, c->row - 2) == CELL_VDOOR) way = DIR_LEFT;
         else if (maze_at(c->col + 3, c->row - 2) == CELL_VDOOR) way = DIR_RIGHT;
         if (way) {
-            maze[c->row][c->col] = CELL_EMPTY;
+            // As every move: the cell left keeps its dot, the cell entered
+            // is marked over the dot it may hold.
+            maze[c->row][c->col] &= 1;
             c->trap_state = TRAP_FREE;
             step_actor(c, way);
             c->dir = way;
-            maze[c->row][c->col] = static_cast<uint8_t>(maze[c->row][c->col] + 12);
+            maze[c->row][c->col] = static_cast<uint8_t>((maze[c->row][c->col] & 1) + 12);
             goto after_move;
         }
     } else {

@@ -36,15 +36,25 @@ void capture_prey(Actor* p) {
         bool timed = false;
         for (const BarTimer& t : bar_timers)
             if (t.active && t.col == p->trap_col && t.row == p->trap_row) timed = true;
-        if (!timed) {
-            int16_t k = alloc_bar_timer();
+        int16_t k = timed ? -1 : free_bar_timer();
+        if (timed) {
+            draw_held_bar(p, BAR_STANDING);
+        } else if (k >= 0) {
             bar_timers[k].active = 1;
             bar_timers[k].age = static_cast<int16_t>(p->trap_count + 1);
             bar_timers[k].col = p->trap_col;
             bar_timers[k].row = p->trap_row;
             bar_timers[k].vertical = (p->trap_state == TRAP_VBAR) ? 1 : 0;
+            draw_held_bar(p, BAR_STANDING);
+        } else {
+            // Every timer is in use: the bar falls now, as its timer would
+            // have let it fall, and is back in the player's hand.
+            const uint8_t own = (p->trap_state == TRAP_VBAR) ? CELL_VBAR : CELL_HBAR;
+            if (maze_at(p->trap_col, p->trap_row) == own) maze[p->trap_row][p->trap_col] = CELL_EMPTY;
+            draw_held_bar(p, BAR_SLOT);
+            draw_stock_bar(1, bars_out);
+            bars_out = static_cast<int16_t>(bars_out - 1);
         }
-        draw_held_bar(p, BAR_STANDING);
         trap_bonus = static_cast<int16_t>(trap_bonus - 3);
     }
     p->trap_state = TRAP_GONE;

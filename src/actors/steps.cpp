@@ -171,9 +171,13 @@ void do_step(Actor* a, int go, int kind) {
     }
 }
 
+// A monster's start cell is marked 13 over a dot and 12 otherwise. A second
+// monster starting on the same cell finds the first one's mark and keeps the
+// dot under it.
 void mark_start_cell(const Actor* a) {
     uint8_t code = maze_at(a->col, a->row);
-    set_cell(a->col, a->row, code == CELL_DOT ? CELL_ACTOR_DOT : CELL_ACTOR);
+    bool dot = code == CELL_DOT || code == CELL_ACTOR_DOT;
+    set_cell(a->col, a->row, dot ? CELL_ACTOR_DOT : CELL_ACTOR);
 }
 
 // Paints the dots of five cells; the fill is left solid black, as play needs it.

@@ -21,35 +21,29 @@ int16_t drop_bar() {
 
     // From here on the request is used up, whether or not a bar drops.
     if (drop_col == 0 || !in_grid(drop_col, drop_row)) return 0;
-    int16_t t;
-    if (slot_horizontal) {
-        if (maze[drop_row][drop_col] == CELL_HBAR) return 0;
-        maze[drop_row][drop_col] = CELL_HBAR;
-        draw_hbar(drop_col - 4, drop_row, BAR_STANDING);
-        sfx_bar_drop();
-        // The timer is taken before the monster test: a full table ends the
-        // game even when the bar lands on a monster.
-        t = alloc_bar_timer();
-        bar_timers[t].active = static_cast<uint8_t>(hslot_clear());
-        if (bar_timers[t].active) {
-            bar_timers[t].age = 0;
-            bar_timers[t].col = drop_col;
-            bar_timers[t].row = drop_row;
-            bar_timers[t].vertical = 0;
-        }
-    } else {
-        if (maze[drop_row][drop_col] == CELL_VBAR) return 0;
-        maze[drop_row][drop_col] = CELL_VBAR;
+    const int16_t vertical = slot_horizontal ? 0 : 1;
+    const uint8_t code = vertical ? CELL_VBAR : CELL_HBAR;
+    if (maze[drop_row][drop_col] == code) return 0;
+    // The timer is taken before the monster test. With every timer in use
+    // the bar stays in hand: the request is used up and nothing drops.
+    int16_t t = free_bar_timer();
+    if (t < 0) return 0;
+    // A dot in the drop cell is crushed by the bar: it counts as eaten, so
+    // that the level can still be won.
+    if (maze[drop_row][drop_col] & 1) dots_eaten++;
+    maze[drop_row][drop_col] = code;
+    if (vertical)
         draw_vbar(drop_col, drop_row - 4, BAR_STANDING);
-        sfx_bar_drop();
-        t = alloc_bar_timer();
-        bar_timers[t].active = static_cast<uint8_t>(vslot_clear());
-        if (bar_timers[t].active) {
-            bar_timers[t].age = 0;
-            bar_timers[t].col = drop_col;
-            bar_timers[t].row = drop_row;
-            bar_timers[t].vertical = 1;
-        }
+    else
+        draw_hbar(drop_col - 4, drop_row, BAR_STANDING);
+    sfx_bar_drop();
+    // A monster under the bar is held by it and owns it: the timer stays free.
+    bar_timers[t].active = static_cast<uint8_t>(vertical ? vslot_clear() : hslot_clear());
+    if (bar_timers[t].active) {
+        bar_timers[t].age = 0;
+        bar_timers[t].col = drop_col;
+        bar_timers[t].row = drop_row;
+        bar_timers[t].vertical = static_cast<uint8_t>(vertical);
     }
     bars_out++;
     draw_stock_bar(0, bars_out);
@@ -71,10 +65,16 @@ int16_t vslot_clear() {
     return 1;
 }
 
-int16_t alloc_bar_timer() {
+int16_t free_bar_timer() {
     for (int16_t i = 0; i < N_BAR_TIMERS; i++)
         if (!bar_timers[i].active) return i;
-    fatal_error(messages[3]);
+    return -1;
+}
+
+int16_t alloc_bar_timer() {
+    int16_t i = free_bar_timer();
+    if (i < 0) fatal_error(messages[3]);
+    return i;
 }
 
 void age_bar_timers() {
@@ -108,8 +108,11 @@ void clear_bar_timers() {
     for (int16_t i = 0; i < N_BAR_TIMERS; i++) bar_timers[i].active = 0;
 }
 
+// A stick that would reach into the side panel (x >= max_x - 80) is not
+// drawn: a long stock shows as many sticks as fit.
 void draw_stock_bar(int16_t lit, int16_t n) {
     int16_t k = bar_stock - n;
+    if (k < 0 || k > (max_x - 85) / 7) return;
     int16_t x = 7 * k + 3;
     if (lit) {
         setfillstyle(SOLID_FILL, RED);

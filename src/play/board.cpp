@@ -74,8 +74,10 @@ void draw_vdoor() {
                LIGHTMAGENTA, LIGHTRED, RED);
 }
 
+// A level that drew no door (its flag set but no door cell in its grid) has
+// none to repair: door_col is then below 0.
 void repair_door() {
-    if (has_door == 0) return;
+    if (has_door == 0 || door_col < 0 || door_row < 0) return;
     if (door_horizontal) {
         if (getpixel(CELL_PX * door_col + 4, CELL_PX * door_row + 3) == BLACK) draw_hdoor();
     } else {
@@ -97,6 +99,11 @@ void draw_board() {
 
     bars_out = 0;
     dots_total = 0;
+    // The last level's door is forgotten: only a door cell of this grid
+    // gives the door a place.
+    door_col = -1;
+    door_row = -1;
+    door_horizontal = 0;
     // Columns outermost, rows innermost: this order decides what lies on top
     // where bands and dots overlap.
     for (int16_t col = 0; col < maze_cols; col++) {

@@ -15,44 +15,74 @@ int16_t is_arrow_key(int16_t code) {
     return low == DIR_UP || low == DIR_LEFT || low == DIR_RIGHT || low == DIR_DOWN;
 }
 
-// The player covers the 5x5 cells around its centre; a move is tested on the
-// line of cells just beyond that block, clamped (not wrapped) to the grid.
-int16_t player_can_move(int16_t dir) {
-    int16_t c = player.col, r = player.row, t;
-    switch (dir) {
-    case DIR_UP:
-    case DIR_DOWN:
-        if (dir == DIR_UP) {
-            t = r - 3;
-            if (t < 0) t = 0;
-        } else {
-            t = r + 3;
-            if (t > maze_rows - 1) t = maze_rows - 1;
-        }
-        if (maze_at(c + 2, t) == CELL_HBAR) return 0;
+namespace {
+
+// The player's test of one line of cells across its way: a line of a
+// vertical move (`vertical`) is the row t of cells c - 2 .. c + 2, blocked by
+// a wall or a horizontal door in it, or by a horizontal bar's code in its
+// cell c + 2; a line of a sideways move is the column t of cells r - 2 ..
+// r + 2, blocked by a wall, a vertical door or a vertical bar's code in its
+// cell r + 2.
+bool line_blocks_player(bool vertical, int16_t t, int16_t c, int16_t r) {
+    if (vertical) {
+        if (maze_at(c + 2, t) == CELL_HBAR) return true;
         for (int16_t i = c - 2; i <= c + 2; i++) {
             uint8_t code = maze_at(i, t);
-            if (code == CELL_WALL || code == CELL_HDOOR) return 0;
+            if (code == CELL_WALL || code == CELL_HDOOR) return true;
         }
-        return 1;
-    case DIR_LEFT:
-    case DIR_RIGHT:
-        if (dir == DIR_LEFT) {
-            t = c - 3;
-            if (t < 0) t = 0;
-        } else {
-            t = c + 3;
-            if (t > maze_cols - 1) t = maze_cols - 1;
-        }
-        if (maze_at(t, r + 2) == CELL_VBAR) return 0;
+    } else {
+        if (maze_at(t, r + 2) == CELL_VBAR) return true;
         for (int16_t i = r - 2; i <= r + 2; i++) {
             uint8_t code = maze_at(t, i);
-            if (code == CELL_WALL || code == CELL_VDOOR) return 0;
+            if (code == CELL_WALL || code == CELL_VDOOR) return true;
         }
-        return 1;
+    }
+    return false;
+}
+
+// A step at the edge wraps the player whole to the other side: every line of
+// the block it lands on, centred on (c, r) there, must let the player in.
+bool far_block_blocks_player(bool vertical, int16_t c, int16_t r) {
+    for (int16_t k = -2; k <= 2; k++) {
+        if (vertical ? line_blocks_player(true, static_cast<int16_t>(r + k), c, r)
+                     : line_blocks_player(false, static_cast<int16_t>(c + k), c, r))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The player covers the 5x5 cells around its centre; a move is tested on the
+// line of cells just beyond that block, clamped (not wrapped) to the grid.
+// At the edge, where the step wraps, the block the player lands on at the
+// other side must let it in as well.
+int16_t player_can_move(int16_t dir) {
+    const int16_t c = player.col, r = player.row;
+    const int16_t last_col = static_cast<int16_t>(maze_cols - 3), last_row = static_cast<int16_t>(maze_rows - 3);
+    int16_t t;
+    bool blocked;
+    switch (dir) {
+    case DIR_UP:
+        t = static_cast<int16_t>(r - 3 < 0 ? 0 : r - 3);
+        blocked = line_blocks_player(true, t, c, r) || (r == 2 && far_block_blocks_player(true, c, last_row));
+        break;
+    case DIR_DOWN:
+        t = static_cast<int16_t>(r + 3 > maze_rows - 1 ? maze_rows - 1 : r + 3);
+        blocked = line_blocks_player(true, t, c, r) || (r == last_row && far_block_blocks_player(true, c, 2));
+        break;
+    case DIR_LEFT:
+        t = static_cast<int16_t>(c - 3 < 0 ? 0 : c - 3);
+        blocked = line_blocks_player(false, t, c, r) || (c == 2 && far_block_blocks_player(false, last_col, r));
+        break;
+    case DIR_RIGHT:
+        t = static_cast<int16_t>(c + 3 > maze_cols - 1 ? maze_cols - 1 : c + 3);
+        blocked = line_blocks_player(false, t, c, r) || (c == last_col && far_block_blocks_player(false, 2, r));
+        break;
     default:
         return 0;
     }
+    return blocked ? 0 : 1;
 }
 
 static void eat_cell(int16_t col, int16_t row) {

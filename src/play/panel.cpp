@@ -56,10 +56,28 @@ void show_lives(int16_t value) {
     setfillstyle(SOLID_FILL, BLACK);
 }
 
+// Draws one pop-up's text; the buffer's last byte is forced to NUL so that a
+// text is never read past its buffer.
+static void draw_popup(PopupSlot* p) {
+    p->text[POPUP_TEXT_BYTES - 1] = '\0';
+    outtextxy(p->x, p->y, p->text);
+}
+
+// With every slot in use the oldest pop-up (the first of the oldest) is
+// erased at once and its slot reused: a pop-up more is never a reason to
+// stop the game.
 int16_t alloc_popup() {
-    for (int16_t i = 0; i < N_POPUPS; i++)
+    int16_t oldest = 0;
+    for (int16_t i = 0; i < N_POPUPS; i++) {
         if (!popups[i].active) return i;
-    fatal_error(messages[4]);
+        if (popups[i].age > popups[oldest].age) oldest = i;
+    }
+    int16_t colour = getcolor();
+    setcolor(BLACK);
+    draw_popup(&popups[oldest]);
+    setcolor(colour);
+    popups[oldest].active = 0;
+    return oldest;
 }
 
 void popup_text(char* text, int32_t points) {
@@ -72,13 +90,6 @@ void popup_text(char* text, int32_t points) {
     if (n > POPUP_TEXT_BYTES - 1) n = POPUP_TEXT_BYTES - 1;
     memcpy(text, digits, n);
     text[n] = '\0';
-}
-
-// Draws one pop-up's text; the buffer's last byte is forced to NUL so that a
-// text is never read past its buffer.
-static void draw_popup(PopupSlot* p) {
-    p->text[POPUP_TEXT_BYTES - 1] = '\0';
-    outtextxy(p->x, p->y, p->text);
 }
 
 void tick_popups() {

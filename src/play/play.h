@@ -27,6 +27,9 @@ void eat_dots_around(int16_t dcol, int16_t drow);
 int16_t drop_bar();
 int16_t hslot_clear();
 int16_t vslot_clear();
+// The first free bar timer (0 .. 9), or -1 when every one is in use.
+int16_t free_bar_timer();
+// The same for callers that cannot do without one: none free is fatal.
 int16_t alloc_bar_timer();
 void age_bar_timers();
 void clear_bar_timers();

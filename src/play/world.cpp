@@ -29,7 +29,7 @@ uint8_t exit_open[4] = {0, 0, 0, 0};
 int16_t chase_odds = 1, flee_odds = 1, bar_life = 0, has_door = 0, wall_outline_color = 0;
 int16_t start_slot_horizontal = 0;
 
-int16_t door_col = 0, door_row = 0, door_horizontal = 0;
+int16_t door_col = -1, door_row = -1, door_horizontal = 0;   // -1: no door drawn
 
 unsigned char* wall_tile = nullptr;
 unsigned char* panel_image = nullptr;

@@ -88,7 +88,7 @@ extern uint8_t exit_open[4];    // up, down, left, right (written by count_exits
 extern int16_t chase_odds, flee_odds, bar_life, has_door, wall_outline_color;
 extern int16_t start_slot_horizontal;
 
-// ---- Door ----
+// ---- Door (door_col and door_row are -1 while the level has drawn none) ----
 extern int16_t door_col, door_row, door_horizontal;
 
 // ---- Images ----

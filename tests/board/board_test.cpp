@@ -212,6 +212,35 @@ TEST_F(Board, DoorPositionIsTheLastDoorMet) {
     }
 }
 
+// A level whose door flag is set but whose grid holds no door has no door to
+// draw or repair: not where the level before had its door, nor at (0, 0).
+TEST_F(Board, DoorFlagWithoutADoorCellDrawsNoDoor) {
+    struct { const char* name; int col, row; uint8_t code; } before[] = {
+        {"after_a_horizontal_door", 20, 3, CELL_HDOOR},
+        {"after_a_vertical_door_at_the_corner", 0, 0, CELL_VDOOR},
+        {"after_a_level_without_a_door", -1, -1, 0},
+    };
+    for (const auto& k : before) {
+        SCOPED_TRACE(k.name);
+        has_door = 1;
+        {
+            TestGrid last(40, 30, CELL_EMPTY);
+            if (k.col >= 0) last.at(k.col, k.row) = k.code;
+            draw_board();
+        }
+        TestGrid g(40, 30, CELL_EMPTY);
+        g.at(12, 12) = CELL_DOT;
+        paint_screen(BLACK);
+        draw_board();
+        EXPECT_EQ(door_col, -1);
+        EXPECT_EQ(door_row, -1);
+        paint_screen(BLACK);
+        repair_door();
+        repair_door();
+        EXPECT_TRUE(rect_is(0, 0, 558, 479, BLACK));
+    }
+}
+
 // Repairing the door: only the one test pixel on its centre line counts.
 struct DoorCase {
     const char* name;

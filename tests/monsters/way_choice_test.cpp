@@ -28,19 +28,24 @@ TEST(DirIndex, CodesAndTheirInverse) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dir_index(dir_letters[i]), i);
 }
 
-// Long enough a run to meet the numbers on both sides of each boundary.
+// The numbers on both sides of each boundary, found by hand in the
+// generator's sequence (seed 1): which draw gives them, and the side the
+// coin takes for them.
 TEST(CoinChoice, TakesAOnlyFrom16001To31999) {
-    dos_srand_reset();
-    RandModel m;
-    const int edges[4] = {16000, 16001, 31999, 32000};
-    bool seen[4] = {};
-    for (int i = 0; i < 100000; ++i) {
-        int r = m.next();
-        for (int k = 0; k < 4; ++k) seen[k] |= r == edges[k];
-        bool a = r % 32000 >= 16001;
-        ASSERT_EQ(coin_choice(DIR_UP, DIR_DOWN), a ? DIR_UP : DIR_DOWN) << "draw " << r;
+    struct { int draw; int value; int16_t result; } cases[] = {
+        {1, 346, DIR_DOWN},       {5033, 32000, DIR_DOWN}, {5554, 32767, DIR_DOWN},
+        {14171, 16000, DIR_DOWN}, {1797, 16001, DIR_UP},   {46903, 16002, DIR_UP},
+        {56786, 31999, DIR_UP},   {53139, 0, DIR_DOWN},    {18971, 15999, DIR_DOWN},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE("number " + std::to_string(k.value));
+        dos_srand_reset();
+        for (int i = 1; i < k.draw; ++i) dos_rand();
+        EXPECT_EQ(dos_rand(), k.value) << "draw " << k.draw;
+        dos_srand_reset();
+        for (int i = 1; i < k.draw; ++i) dos_rand();
+        EXPECT_EQ(coin_choice(DIR_UP, DIR_DOWN), k.result);
     }
-    for (bool s : seen) EXPECT_TRUE(s);
 }
 
 // ---- Open exits --------------------------------------------------------------
@@ -80,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"outside_the_line_ends", 3, -3, CELL_WALL, -1}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
-TEST(CountExitsEdges, OpenAtTheEdgeWithoutLookingAcross) {
+// At the edge the exit wraps; the blocks beyond it are free here (see
+// edges_and_marks_test.cpp for blocks that are not).
+TEST(CountExitsEdges, OpenAtTheEdgeOntoAFreeBlock) {
     fresh_world();
     build_grid({".X.", "XXX", ".X."}, CELL_WALL, CELL_WALL);
     EXPECT_EQ(count_exits(2, 2), 2);  // up and left wrap, down and right are walls
@@ -92,11 +99,12 @@ TEST(CountExitsEdges, OpenAtTheEdgeWithoutLookingAcross) {
 }
 
 TEST(CountExitsEdges, BlockOutsideTheGridEndsTheProgram) {
-    for (auto [col, row] : {std::pair{1, 7}, {7, 1}, {13, 7}, {7, 13}}) {
+    struct { int16_t col, row; } outside[] = {{1, 7}, {7, 1}, {13, 7}, {7, 13}};
+    for (const auto& at : outside) {
         fresh_world();
         build_grid({"...", "...", "..."});
-        RunResult r = run_catching([&] { count_exits(static_cast<int16_t>(col), static_cast<int16_t>(row)); });
-        EXPECT_TRUE(r.exited) << col << "," << row;
+        RunResult r = run_catching([&] { count_exits(at.col, at.row); });
+        EXPECT_TRUE(r.exited) << at.col << "," << at.row;
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output, "Evento imposible...\n");
     }
@@ -319,8 +327,8 @@ TEST(Pen, InLineWithTheDoorStepsOut) {
         int dr = d.way == DIR_UP ? -1 : d.way == DIR_DOWN ? 1 : 0;
         EXPECT_EQ(c->col, 12 + dc);
         EXPECT_EQ(c->row, 12 + dr);
-        EXPECT_EQ(maze[12][12], CELL_EMPTY);               // the cell left is cleared, dot and all
-        EXPECT_EQ(maze[c->row][c->col], CELL_DOT + 12);    // 12 added to the dot there
+        EXPECT_EQ(maze[12][12], CELL_DOT);                 // the cell left keeps its dot
+        EXPECT_EQ(maze[c->row][c->col], CELL_ACTOR_DOT);   // marked over the dot there
         EXPECT_EQ(draws_so_far(), 0);
     }
 }
@@ -348,8 +356,9 @@ TEST(Pen, OneColumnOffKeepsWanderingByCoin) {
     c = put_chaser(C, C, DIR_RIGHT, TRAP_PEN);
     update_chaser(0);
     EXPECT_EQ(c->trap_state, TRAP_PEN);
-    int r = RandModel().nth(1);
-    EXPECT_EQ(c->dir, r % 32000 >= 16001 ? DIR_DOWN : DIR_RIGHT);
+    // The first number, 346, lies below 16001: the coin gives the second
+    // way of pick(down, right).
+    EXPECT_EQ(c->dir, DIR_RIGHT);
     EXPECT_EQ(draws_so_far(), 1);
 }
 

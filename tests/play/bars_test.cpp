@@ -218,17 +218,79 @@ INSTANTIATE_TEST_SUITE_P(
         ClearCase{"HBottomEdgeMonster", 0, 19, 19, 17, 18, CELL_ACTOR, 0}),
     [](const ::testing::TestParamInfo<ClearCase>& i) { return std::string(i.param.label); });
 
-TEST_F(BarGrid, EleventhFreeBarEndsTheGame) {
+// With every timer in use a drop is used up and nothing drops, on a monster
+// or not: the bar stays in hand, the grid, the screen and the stock strip
+// are as they were, and the game goes on.
+TEST_F(BarGrid, DropWithEveryTimerInUseKeepsTheBarInHand) {
     for (bool monster : {false, true}) {
+        SCOPED_TRACE(monster ? "monster under the bar" : "free bar");
         grid_with_hslot();
         if (monster) maze[8][7] = CELL_ACTOR;
         for (BarTimer& b : bar_timers) b.active = 1;
-        RunResult r = run_catching([] { drop_bar(); });
-        EXPECT_TRUE(r.exited) << "monster " << monster;
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.output, "Error: imposible event occur\n");
+        std::vector<uint8_t> before(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        int16_t pending = 1;
+        RunResult r = run_catching([&] { pending = drop_bar(); });
+        EXPECT_FALSE(r.exited) << r.output;
+        EXPECT_EQ(pending, 0) << "the request is used up";
+        EXPECT_EQ(maze[10][9], CELL_EMPTY);
+        EXPECT_EQ(bars_out, 0);
+        EXPECT_EQ(std::vector<uint8_t>(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H), before);
+        // A timer that comes free lets the next request drop.
+        bar_timers[4].active = 0;
+        EXPECT_EQ(drop_bar(), 0);
+        EXPECT_EQ(maze[10][9], CELL_HBAR);
+        EXPECT_EQ(bars_out, 1);
+        EXPECT_EQ(bar_timers[4].active, monster ? 0 : 1);
         free_level();
         fresh_graphics();
+    }
+}
+
+// A dot in the drop cell is crushed by the bar and counts as eaten, so the
+// dots left can still all be eaten; a drop cell without a dot counts nothing.
+TEST_F(BarGrid, DotInTheDropCellCountsAsEaten) {
+    for (bool dot : {false, true}) {
+        SCOPED_TRACE(dot ? "dot in the drop cell" : "empty drop cell");
+        grid_with_hslot();
+        if (dot) maze[10][9] = CELL_DOT;
+        dots_total = 3;
+        dots_eaten = 1;
+        EXPECT_EQ(drop_bar(), 0);
+        EXPECT_EQ(maze[10][9], CELL_HBAR);
+        EXPECT_EQ(dots_eaten, dot ? 2 : 1);
+        // The bar falls: the cell is empty, with nothing more to eat there.
+        bar_timers[0].age = bar_life;
+        age_bar_timers();
+        EXPECT_EQ(maze[10][9], CELL_EMPTY);
+        EXPECT_EQ(dots_eaten, dot ? 2 : 1);
+        free_level();
+        fresh_graphics();
+    }
+}
+
+// The strip has room for 80 sticks left of the side panel (x = 559 on):
+// a longer stock shows as many as fit, lit or darkened, and never draws
+// over the panel.
+TEST_F(BarGrid, StockStripStopsBeforeThePanel) {
+    struct { int stock; int shown; } cases[] = {{5, 5}, {79, 79}, {80, 80}, {81, 80}, {300, 80}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("bar_stock " + std::to_string(k.stock));
+        fresh_graphics();
+        setfillstyle(SOLID_FILL, MAGENTA);
+        bar(559, 440, 639, 479);
+        bar_stock = static_cast<int16_t>(k.stock);
+        bars_out = 0;
+        for (int16_t i = 0; i < bar_stock - bars_out; i++) draw_stock_bar(1, static_cast<int16_t>(bar_stock - i));
+        std::vector<uint8_t> px(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        int lit = 0;
+        for (int s = 0; s < 80; s++) lit += px[475 * GFX_W + 7 * s + 3] == LIGHTRED;
+        EXPECT_EQ(lit, k.shown);
+        EXPECT_EQ(fx::count_colour(px, 559, 440, 639, 479, MAGENTA), 81 * 40);
+        // Dropping every bar darkens what is shown, and nothing else.
+        for (int16_t n = 1; n <= bar_stock; n++) draw_stock_bar(0, n);
+        px.assign(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        EXPECT_EQ(fx::count_colour(px, 0, 471, 558, 479, BLACK), 559 * 9);
+        EXPECT_EQ(fx::count_colour(px, 559, 440, 639, 479, MAGENTA), 81 * 40);
     }
 }
 

@@ -181,17 +181,19 @@ TEST_F(Frames, WalledInPlayerIsDrawnAgainInPlace) {
 
 struct EdgeCase {
     const char* label;
-    bool wall_in_row0;
+    bool wall_in_row0;       // inside the player's own block
+    bool wall_in_last_row;   // in the block the step would wrap to
     int16_t row_after;
 };
 class TopEdge : public fx::World, public ::testing::WithParamInterface<EdgeCase> {};
 
-TEST_P(TopEdge, TestLineIsClampedAndTheStepWraps) {
+TEST_P(TopEdge, TestLineIsClampedAndTheStepWrapsOntoAFreeBlock) {
     fx::Level lv;
     lv.map = fx::open_map(13, 13);
-    // A wall in the last row must not matter: the test line does not wrap.
-    lv.map[12][6] = '#';
+    // A wall just above the block beyond the edge (rows 8 .. 12) does not matter.
+    lv.map[7][6] = '#';
     if (GetParam().wall_in_row0) lv.map[0][6] = '#';
+    if (GetParam().wall_in_last_row) lv.map[12][6] = '#';
     lv.player_col = 6;
     lv.player_row = 2;
     lv.player_dir = DIR_UP;
@@ -202,7 +204,9 @@ TEST_P(TopEdge, TestLineIsClampedAndTheStepWraps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edge, TopEdge,
-                         ::testing::Values(EdgeCase{"RowZeroFree", false, 10}, EdgeCase{"RowZeroWalled", true, 2}),
+                         ::testing::Values(EdgeCase{"RowZeroFree", false, false, 10},
+                                           EdgeCase{"RowZeroWalled", true, false, 2},
+                                           EdgeCase{"WallAcrossTheWrap", false, true, 2}),
                          [](const ::testing::TestParamInfo<EdgeCase>& i) { return std::string(i.param.label); });
 
 TEST_F(Frames, StepEatingTwoDotsScoresTenOnce) {

@@ -1,5 +1,6 @@
 // The player's movement rules on hand-built grids: which cells block which
-// direction, the clamped test line, and which cells a step eats.
+// direction, the clamped test line and the block beyond the edge, and which
+// cells a step eats.
 #include <gtest/gtest.h>
 
 #include "play/fixture.h"
@@ -67,10 +68,16 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"ZeroIsNoDirection", ' ', 0, 0, 0, 0}),
     [](const ::testing::TestParamInfo<BlockCase>& i) { return std::string(i.param.label); });
 
+// The test line is clamped to the grid; at the edge, where the step wraps,
+// the block the player lands on at the other side is tested as well, each
+// of its lines as an ordinary test line. On the 13 x 13 grid the block
+// beyond the top edge is centred on (6, 10), beyond the bottom on (6, 2),
+// beyond the left on (10, 6) and beyond the right on (2, 6).
 struct ClampCase {
     const char* label;
     int16_t col, row, dir;
-    int wall_col, wall_row;
+    char code;                 // map character put into the cell
+    int cell_col, cell_row;
     int16_t can_move;
 };
 class Clamping : public Grid, public ::testing::WithParamInterface<ClampCase> {};
@@ -78,7 +85,7 @@ class Clamping : public Grid, public ::testing::WithParamInterface<ClampCase> {}
 TEST_P(Clamping, TestLineStopsAtTheGridEdge) {
     const ClampCase& cc = GetParam();
     std::vector<std::string> map = fx::open_map(13, 13, false);
-    map[static_cast<size_t>(cc.wall_row)][static_cast<size_t>(cc.wall_col)] = '#';
+    map[static_cast<size_t>(cc.cell_row)][static_cast<size_t>(cc.cell_col)] = cc.code;
     fx::make_grid(map);
     place_player(cc.col, cc.row);
     EXPECT_EQ(player_can_move(cc.dir), cc.can_move);
@@ -86,14 +93,25 @@ TEST_P(Clamping, TestLineStopsAtTheGridEdge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, Clamping,
-    ::testing::Values(ClampCase{"TopTestsRowZero", 6, 2, DIR_UP, 6, 0, 0},
-                      ClampCase{"TopDoesNotWrapToBottom", 6, 2, DIR_UP, 6, 12, 1},
-                      ClampCase{"BottomTestsLastRow", 6, 10, DIR_DOWN, 6, 12, 0},
-                      ClampCase{"BottomDoesNotWrapToTop", 6, 10, DIR_DOWN, 6, 0, 1},
-                      ClampCase{"LeftTestsColumnZero", 2, 6, DIR_LEFT, 0, 6, 0},
-                      ClampCase{"LeftDoesNotWrap", 2, 6, DIR_LEFT, 12, 6, 1},
-                      ClampCase{"RightTestsLastColumn", 10, 6, DIR_RIGHT, 12, 6, 0},
-                      ClampCase{"RightDoesNotWrap", 10, 6, DIR_RIGHT, 0, 6, 1}),
+    ::testing::Values(ClampCase{"TopTestsRowZero", 6, 2, DIR_UP, '#', 6, 0, 0},
+                      ClampCase{"TopWallAcrossTheWrapStops", 6, 2, DIR_UP, '#', 6, 12, 0},
+                      ClampCase{"TopWallInTheFarBlocksFirstLine", 6, 2, DIR_UP, '#', 4, 8, 0},
+                      ClampCase{"TopWallBesideTheFarBlock", 6, 2, DIR_UP, '#', 3, 10, 1},
+                      ClampCase{"TopWallJustBeforeTheFarBlock", 6, 2, DIR_UP, '#', 6, 7, 1},
+                      ClampCase{"TopHDoorAcrossTheWrapStops", 6, 2, DIR_UP, '=', 5, 11, 0},
+                      ClampCase{"TopVDoorAcrossTheWrapLetsThrough", 6, 2, DIR_UP, '"', 5, 11, 1},
+                      ClampCase{"TopHBarCodeInTheFarBlock", 6, 2, DIR_UP, 'h', 8, 9, 0},
+                      ClampCase{"TopHBarCodeOneColumnOff", 6, 2, DIR_UP, 'h', 7, 9, 1},
+                      ClampCase{"BottomTestsLastRow", 6, 10, DIR_DOWN, '#', 6, 12, 0},
+                      ClampCase{"BottomWallAcrossTheWrapStops", 6, 10, DIR_DOWN, '#', 6, 0, 0},
+                      ClampCase{"BottomWallJustBeyondTheFarBlock", 6, 10, DIR_DOWN, '#', 6, 5, 1},
+                      ClampCase{"LeftTestsColumnZero", 2, 6, DIR_LEFT, '#', 0, 6, 0},
+                      ClampCase{"LeftWallAcrossTheWrapStops", 2, 6, DIR_LEFT, '#', 12, 6, 0},
+                      ClampCase{"LeftVBarCodeInTheFarBlock", 2, 6, DIR_LEFT, 'v', 10, 8, 0},
+                      ClampCase{"LeftVDoorAcrossTheWrapStops", 2, 6, DIR_LEFT, '"', 9, 4, 0},
+                      ClampCase{"RightTestsLastColumn", 10, 6, DIR_RIGHT, '#', 12, 6, 0},
+                      ClampCase{"RightWallAcrossTheWrapStops", 10, 6, DIR_RIGHT, '#', 0, 6, 0},
+                      ClampCase{"RightWallJustBeyondTheFarBlock", 10, 6, DIR_RIGHT, '#', 5, 6, 1}),
     [](const ::testing::TestParamInfo<ClampCase>& i) { return std::string(i.param.label); });
 
 using Eating = Grid;

@@ -91,15 +91,50 @@ TEST_F(Popups, ShownWhiteTwentyNineTimesThenErased) {
     EXPECT_EQ(popups[i].age, 30) << "an inactive pop-up is not aged";
 }
 
-TEST_F(Popups, EleventhPopupEndsTheGame) {
+// With every slot in use a request erases the oldest pop-up (the first of
+// the oldest on a tie) and gets its slot; the others stay as they are.
+TEST_F(Popups, WithEverySlotInUseTheOldestIsErasedAndReused) {
     for (PopupSlot& p : popups) p.active = 1;
     popups[6].active = 0;
     EXPECT_EQ(alloc_popup(), 6);
     popups[6].active = 1;
-    RunResult r = run_catching([] { alloc_popup(); });
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, "Error: Memory access error\n");
+
+    struct { const char* label; int ages[N_POPUPS]; int16_t reused; } cases[] = {
+        {"OldestInTheMiddle", {3, 5, 9, 28, 1, 0, 2, 7, 4, 6}, 3},
+        {"TieTakesTheFirst", {20, 5, 20, 3, 1, 0, 2, 7, 4, 6}, 0},
+        {"OldestLast", {1, 1, 1, 1, 1, 1, 1, 1, 1, 2}, 9},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        fresh_graphics();
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+        for (int i = 0; i < N_POPUPS; i++) {
+            popups[i].active = 1;
+            popups[i].age = static_cast<int16_t>(k.ages[i]);
+            popups[i].x = static_cast<int16_t>(100);
+            popups[i].y = static_cast<int16_t>(20 + 40 * i);
+            popup_text(popups[i].text, 100 * (i + 1));
+        }
+        tick_popups();
+        for (int i = 0; i < N_POPUPS; i++) popups[i].age = static_cast<int16_t>(k.ages[i]);
+        setcolor(LIGHTGREEN);
+        int16_t got = -1;
+        RunResult r = run_catching([&] { got = alloc_popup(); });
+        ASSERT_FALSE(r.exited) << r.output;
+        EXPECT_EQ(got, k.reused);
+        EXPECT_EQ(getcolor(), LIGHTGREEN) << "the drawing colour is left as it was";
+        std::vector<uint8_t> px(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
+        for (int i = 0; i < N_POPUPS; i++) {
+            int white = fx::count_colour(px, 100, 20 + 40 * i, 140, 27 + 40 * i, WHITE);
+            if (i == k.reused) {
+                EXPECT_EQ(white, 0) << "the reused pop-up is erased";
+                EXPECT_EQ(popups[i].active, 0);
+            } else {
+                EXPECT_GT(white, 0) << "pop-up " << i;
+                EXPECT_EQ(popups[i].active, 1) << "pop-up " << i;
+            }
+        }
+    }
 }
 
 TEST_F(Popups, ClearDrawsNothingEraseBlanksTheActiveOnes) {

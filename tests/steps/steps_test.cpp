@@ -390,7 +390,7 @@ TEST_F(Steps, PlacingMonstersMarksTheirCells) {
     n_chasers = 3;
     n_prey = 2;
     grid.at(5, 5) = CELL_DOT;
-    grid.at(10, 5) = CELL_ACTOR_DOT;   // a dot under a monster already: lost
+    grid.at(10, 5) = CELL_ACTOR_DOT;   // a dot under a monster already: kept
     grid.at(15, 5) = 3;
     struct Start { int col, row; };
     const Start chaser_at[3] = {{5, 5}, {10, 5}, {15, 5}};
@@ -416,8 +416,8 @@ TEST_F(Steps, PlacingMonstersMarksTheirCells) {
         for (int i = 0; i < 3; i++) EXPECT_EQ(chasers[i].trap_state, door ? TRAP_PEN : TRAP_FREE);
     }
     EXPECT_EQ(grid.at(5, 5), CELL_ACTOR_DOT);
-    EXPECT_EQ(grid.at(10, 5), CELL_ACTOR);
-    EXPECT_EQ(grid.at(15, 5), CELL_ACTOR);
+    EXPECT_EQ(grid.at(10, 5), CELL_ACTOR_DOT);
+    EXPECT_EQ(grid.at(15, 5), CELL_ACTOR);   // an odd code that is no dot
 
     place_prey();
     EXPECT_EQ(grid.at(5, 14), CELL_ACTOR_DOT);

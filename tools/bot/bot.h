@@ -12,13 +12,8 @@
 // held monsters' shares, exactly the monsters' centre cells marked, known
 // cell codes, lives within 0 .. 9, no monster inside another's block.
 // Appends one line per broken rule to `out`; returns how many it found.
-// Without a loaded level only the lives are checked. Called once after
-// every frame: it remembers where the monsters stood, and a mark fault of a
-// monster that a move made without a look ahead (the wrap at the edge, the
-// step out of the pen) brought onto another goes to `excused` instead.
-int check_world(std::vector<std::string>* out, std::vector<std::string>* excused);
-// A life begins: the monsters are placed afresh, nothing is remembered.
-void check_forget_monsters();
+// Without a loaded level only the lives are checked.
+int check_world(std::vector<std::string>* out);
 
 // The state the checks look at, in a few lines, for a failure report, with
 // where each monster stood when note_positions() was last called (after the

@@ -33,34 +33,13 @@ bool is_held(const Actor& a) { return a.trap_state == TRAP_HBAR || a.trap_state 
 
 // The monsters that stand on the board: every chaser, and every prey that
 // has not been captured.
-struct Standing { const Actor* actor; std::string name; struct Track* track; };
-
-// What the checks remember of a monster from the frame before.
-//
-// The game moves a monster without looking at the cells ahead in two cases:
-// the wrap at the edge of the maze (the exit there is open without a test)
-// and the step out of the pen. Such a move can put a monster's centre on or
-// beside another's; from then on the two blocks overlap, the marks that each
-// clears when it leaves a cell wipe the other's, and a pair can even share a
-// centre. Every other move looks at the line beyond the block and stops at a
-// monster's mark, so it never brings a centre into another monster's block.
-// A monster is "tainted" while it owes an overlap (or a lost mark) to such
-// an unlooked move; its mark faults are reported as excused, while an
-// overlap that no unlooked move explains is a broken rule.
-enum { CLEAN = 0, AFTER_WRAP = 1, AFTER_PEN = 2 };   // why a monster is tainted
-struct Track {
-    bool valid;
-    int16_t col, row, trap_state;
-    char tainted;
-};
-Track chaser_track[MAX_MONSTERS], prey_track[MAX_MONSTERS];
+struct Standing { const Actor* actor; std::string name; };
 
 std::vector<Standing> standing_monsters() {
     std::vector<Standing> list;
-    for (int i = 0; i < n_chasers && i < MAX_MONSTERS; i++)
-        list.push_back({&chasers[i], "chaser " + std::to_string(i), &chaser_track[i]});
+    for (int i = 0; i < n_chasers && i < MAX_MONSTERS; i++) list.push_back({&chasers[i], "chaser " + std::to_string(i)});
     for (int i = 0; i < n_prey && i < MAX_MONSTERS; i++)
-        if (prey[i].trap_state != TRAP_GONE) list.push_back({&prey[i], "prey " + std::to_string(i), &prey_track[i]});
+        if (prey[i].trap_state != TRAP_GONE) list.push_back({&prey[i], "prey " + std::to_string(i)});
     return list;
 }
 
@@ -70,7 +49,7 @@ bool overlap(const Actor* a, const Actor* b) {
 
 }  // namespace
 
-int check_world(std::vector<std::string>* out, std::vector<std::string>* excused) {
+int check_world(std::vector<std::string>* out) {
     int found = 0;
     auto fail = [&](const std::string& what) {
         found++;
@@ -93,58 +72,29 @@ int check_world(std::vector<std::string>* out, std::vector<std::string>* excused
         fail("trap_bonus " + std::to_string(trap_bonus) + " but the held monsters' shares add up to " +
              std::to_string(shares));
 
-    // Each standing monster marks its own centre cell, and nothing else is marked.
+    // Each standing monster marks its own centre cell, no two share a centre
+    // or stand inside each other's blocks, and nothing else is marked. Every
+    // move, the wrap at the edge and the step out of the pen included, looks
+    // at the cells it enters and stops at a monster's mark.
     std::vector<Standing> list = standing_monsters();
-    size_t n = list.size();
-    std::vector<char> unmarked(n, 0), tainted(n, 0);
-    for (size_t i = 0; i < n; i++) {
-        const Actor* a = list[i].actor;
-        const Track& t = *list[i].track;
-        bool inside = a->col >= 2 && a->row >= 2 && a->col <= maze_cols - 3 && a->row <= maze_rows - 3;
-        unmarked[i] = !inside || (maze[a->row][a->col] != CELL_ACTOR && maze[a->row][a->col] != CELL_ACTOR_DOT);
-        bool wrapped = t.valid && std::abs(a->col - t.col) + std::abs(a->row - t.row) > 1;
-        bool left_pen = t.valid && t.trap_state == TRAP_PEN && a->trap_state != TRAP_PEN;
-        bool overlapping = false;
-        for (size_t j = 0; j < n; j++) overlapping = overlapping || (j != i && overlap(a, list[j].actor));
-        if (wrapped) tainted[i] = AFTER_WRAP;
-        else if (left_pen) tainted[i] = AFTER_PEN;
-        else if (t.valid && t.tainted && (overlapping || unmarked[i])) tainted[i] = t.tainted;
-    }
-    for (bool spread = true; spread;) {   // an overlap with a tainted monster taints
-        spread = false;
-        for (size_t i = 0; i < n; i++)
-            for (size_t j = 0; j < n; j++)
-                if (i != j && tainted[i] && !tainted[j] && overlap(list[i].actor, list[j].actor)) {
-                    tainted[j] = tainted[i];
-                    spread = true;
-                }
-    }
-    auto mark_fault = [&](size_t i, const std::string& what) {
-        if (!tainted[i] || !excused) fail(what);
-        else excused->push_back(what + (tainted[i] == AFTER_WRAP ? " (after a wrap at the edge)"
-                                                                 : " (after a step out of the pen)"));
-    };
     std::set<std::pair<int, int>> centres;
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < list.size(); i++) {
         const Actor* a = list[i].actor;
         int c = a->col, r = a->row;
         if (c < 2 || r < 2 || c > maze_cols - 3 || r > maze_rows - 3) {
             fail(list[i].name + " has its centre " + cell(c, r) + " outside the grid's centres");
             continue;
         }
-        if (unmarked[i])
-            mark_fault(i, list[i].name + " stands at " + cell(c, r) + " but the cell holds " +
-                              std::to_string(maze[r][c]) + ", not 12 or 13");
+        if (maze[r][c] != CELL_ACTOR && maze[r][c] != CELL_ACTOR_DOT)
+            fail(list[i].name + " stands at " + cell(c, r) + " but the cell holds " + std::to_string(maze[r][c]) +
+                 ", not 12 or 13");
         if (!centres.insert({c, r}).second)
-            mark_fault(i, list[i].name + " shares its centre " + cell(c, r) + " with another monster");
-        for (size_t j = i + 1; j < n; j++)
-            if (overlap(a, list[j].actor) && !tainted[i] && !tainted[j])
+            fail(list[i].name + " shares its centre " + cell(c, r) + " with another monster");
+        for (size_t j = i + 1; j < list.size(); j++)
+            if (overlap(a, list[j].actor))
                 fail(list[i].name + " at " + cell(c, r) + " and " + list[j].name + " at " +
                      cell(list[j].actor->col, list[j].actor->row) + " stand inside each other's blocks");
     }
-    for (int i = 0; i < MAX_MONSTERS; i++) chaser_track[i].valid = prey_track[i].valid = false;
-    for (size_t i = 0; i < n; i++)
-        *list[i].track = Track{true, list[i].actor->col, list[i].actor->row, list[i].actor->trap_state, tainted[i]};
     for (int r = 0; r < maze_rows; r++) {
         for (int c = 0; c < maze_cols; c++) {
             uint8_t code = maze[r][c];
@@ -196,10 +146,6 @@ std::string describe_world() {
     return s;
 }
 
-void check_forget_monsters() {
-    for (int i = 0; i < MAX_MONSTERS; i++) chaser_track[i] = prey_track[i] = Track{};
-}
-
 void note_positions() {
     for (int i = 0; i < MAX_MONSTERS; i++) {
         chasers_before[i] = {chasers[i].col, chasers[i].row};
@@ -221,7 +167,7 @@ int inject_fault(const std::string& name) {
         trap_bonus = static_cast<int16_t>(trap_bonus + 1);
     } else if (name == "overlap") {
         // A second monster put beside the first, both marked, as if it had
-        // walked there: nothing excuses it.
+        // walked there.
         if (n_chasers < 1) return 0;
         Actor* other = n_chasers > 1 ? &chasers[1] : (n_prey > 0 && prey[0].trap_state != TRAP_GONE ? &prey[0] : nullptr);
         if (!other) return 0;
@@ -233,8 +179,6 @@ int inject_fault(const std::string& name) {
         other->x = static_cast<int16_t>(7 * c - 14);
         other->y = static_cast<int16_t>(7 * r - 14);
         maze[r][c] = static_cast<uint8_t>((maze[r][c] & 1) | CELL_ACTOR);
-        Track& t = other == &chasers[1] ? chaser_track[1] : prey_track[0];
-        t = Track{true, c, r, other->trap_state, CLEAN};
         return 1;
     } else if (name == "stray-mark" || name == "lost-mark") {
         if (name == "lost-mark") {

@@ -55,7 +55,7 @@ struct Options {
     std::string data = ZP_DEFAULT_DATA_DIR;
     bool quiet = false;
     bool keep_going = false; // report broken rules and play on
-    bool strict = false;     // excuse nothing
+    bool strict = false;     // accepted for older scripts: nothing is excused
     std::string inject;      // fault name
     long inject_frame = -1;
 };
@@ -125,8 +125,6 @@ void print_summary() {
 
 std::map<std::string, long> violation_kinds;   // kind of broken rule -> frames in which it was seen
 long violation_frames = 0;
-std::map<std::string, long> excused_kinds;     // kind of excused fault -> frames in which it was seen
-long excused_frames = 0;
 
 [[noreturn]] void finish_run(int status) {
     finishing = true;
@@ -138,11 +136,6 @@ long excused_frames = 0;
         std::printf("zumpek-bot: rules broken in %ld frames:\n", violation_frames);
         for (const auto& [k, n] : violation_kinds) std::printf("  %ld x %s\n", n, k.c_str());
         if (status == 0) status = 1;
-    }
-    if (excused_frames) {
-        std::printf("zumpek-bot: excused in %ld frames (monsters brought onto each other by a wrap at the edge "
-                    "or a step out of the pen):\n", excused_frames);
-        for (const auto& [k, n] : excused_kinds) std::printf("  %ld x %s\n", n, k.c_str());
     }
     remove_scratch();
     std::fflush(stdout);
@@ -186,18 +179,8 @@ void game_exit_hook(int status) {
 }
 
 void check_now() {
-    std::vector<std::string> what, excused;
-    int broken = check_world(&what, opts.strict ? nullptr : &excused);
-    if (!excused.empty()) {
-        excused_frames++;
-        bool show = excused_kinds.empty();
-        for (const std::string& w : excused) excused_kinds[kind_of(w)]++;
-        if (show && !opts.quiet) {
-            std::printf("zumpek-bot: after frame %ld, excused (after a wrap or a step out of the pen):\n", frames);
-            for (const std::string& w : excused) std::printf("  %s\n", w.c_str());
-            std::fputs(describe_world().c_str(), stdout);
-        }
-    }
+    std::vector<std::string> what;
+    int broken = check_world(&what);
     if (broken) violation(what);
     note_positions();
 }
@@ -311,7 +294,6 @@ int16_t __wrap__Z10play_levelv() {
     if (!current.active || current.level != level_number) begin_play();
     in_life = true;
     expect_frame_start = true;
-    check_forget_monsters();
     bars_out_before = bars_out;
     for (int i = 0; i < MAX_MONSTERS; i++) prey_state_before[i] = prey[i].trap_state;
     phase = PHASE_PLAY;
@@ -419,9 +401,8 @@ const char* usage_text =
     "--quiet leaves out the line per level played. --inject breaks a rule of the\n"
     "world state after the given frame (bars, dots, bonus, stray-mark, lost-mark,\n"
     "overlap, lives), to show that the checks see it. --keep-going reports every\n"
-    "broken rule and plays on. Monsters that a wrap at the edge or a step out of\n"
-    "the pen brought onto each other lose their marks: such mark faults are\n"
-    "counted as excused unless --strict is given.\n"
+    "broken rule and plays on. --strict is accepted and changes nothing: no\n"
+    "broken rule is ever excused.\n"
     "Exit status: 0 when every frame kept the rules, 1 on a broken rule or when\n"
     "the game ended by itself, 2 for bad options or data.\n";
 
