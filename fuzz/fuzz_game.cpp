@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every run starts as a fresh program in a directory without a score
     // file, so an input always plays the same way.
     std::remove("score.scr");
-    std::remove("score.scr.tmp");
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(".", ec))   // temporary files of a save
+        if (e.path().filename().string().rfind("score.scr.", 0) == 0) std::filesystem::remove(e.path(), ec);
     hl_reset();
     sound_on = 1;
     vsync_on = 1;

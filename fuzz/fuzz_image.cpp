@@ -1,13 +1,16 @@
 // Image files through the real loader: a loaded block holds the file's
-// bytes after the header, exactly `size` of them.
+// bytes after the header, exactly `size` of them, enough for the picture its
+// header describes; drawing it anywhere stays inside the block.
 #include <cstring>
 
 #include "files/files.h"
 #include "fuzz_common.h"
+#include "fuzz_draw.h"
 #include "platform/dos.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);
+    fuzz::graphics_on();
     return 0;
 }
 
@@ -18,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status < 0) {
         fuzz::check(size >= 6, "loaded from a short header");
         int16_t n = static_cast<int16_t>(data[4] | (data[5] << 8));
-        fuzz::check(n > 0 && size >= 6 + size_t(n), "size word");
+        fuzz::check(n >= 4 && size >= 6 + size_t(n), "size word");
         fuzz::check(std::memcmp(block, data + 6, size_t(n)) == 0, "block bytes");
+        fuzz::check(unsigned(n) >= imagesize(0, 0, block[0] | (block[1] << 8), block[2] | (block[3] << 8)),
+                    "block smaller than its picture");
+        fuzz::draw_everywhere(block);
         dos_free(block);
     } else {
         fuzz::check(status == 255, "exit status");

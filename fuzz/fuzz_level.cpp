@@ -38,8 +38,9 @@ bool bare(const char* name, size_t max) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);
-    // The wall tile most seeds name.
-    static const uint8_t tile[] = {6, 0, 6, 0, 8, 0, 6, 0, 6, 0, 0x11, 0x22, 0x33, 0x44};
+    // The wall tile most seeds name: a 7x7 picture (four bytes a row).
+    uint8_t tile[6 + 4 + 4 * 7] = {6, 0, 6, 0, 32, 0, 6, 0, 6, 0};
+    for (size_t i = 10; i < sizeof tile; ++i) tile[i] = uint8_t(i * 0x11);
     fuzz::write_input("wall.cim", tile, sizeof tile);
     return 0;
 }

@@ -40,12 +40,21 @@ def level(cols, rows, chasers, prey, player=(2, 2, 77), params=(1, 4, 3, 5, 90, 
     return f + bytes(grid)
 
 
-def image(size, first=6, second=6):
-    return w(first) + w(second) + w(size) + bytes((i * 7 + 3) & 0xFF for i in range(size))
+def picture(width, height, seed=0):
+    """An image block: width - 1, height - 1, then the pixels, two to a byte,
+    each row padded to a whole byte."""
+    pixels = ((width + 1) // 2) * height
+    return w(width - 1) + w(height - 1) + bytes((i * 7 + 3 + seed) & 0xFF for i in range(pixels))
 
 
-def sprites(size, count=8, width=35, height=35):
-    body = b"".join(bytes((i + k * 13) & 0xFF for i in range(size)) for k in range(count))
+def image(block, first=6, second=6, size=None):
+    return w(first) + w(second) + w(len(block) if size is None else size) + block
+
+
+def sprites(block_size=None, count=8, width=35, height=35, side=35):
+    blocks = [picture(side, side, k * 13) for k in range(count)]
+    size = len(blocks[0]) if block_size is None else block_size
+    body = b"".join(b[:size] + bytes(max(0, size - len(b))) for b in blocks)
     return w(width) + w(height) + w(size) + w(count) + body
 
 
@@ -89,16 +98,22 @@ write("level", "door", level(30, 20, [(b"ghost.c8", 14, 9, 77)] * 3, [], player=
 write("level", "trailing", level(9, 6, [], [(b"prey.c8", 3, 3, 77)]) + b"after the grid")
 write("level", "wrong_tag", level(7, 7, [], [], number=2))
 
-write("image", "small", image(16))
-write("image", "panel_size", image(80 * 480 // 2 // 8))
-write("image", "odd_words", image(40, 0xFFFF, 0x8000))
-write("image", "truncated", image(64)[:-1])
-write("image", "size_zero", image(0))
+write("image", "small", image(picture(7, 7)))
+write("image", "panel_size", image(picture(80, 480)))
+write("image", "odd_words", image(picture(9, 3), 0xFFFF, 0x8000))
+write("image", "truncated", image(picture(8, 8))[:-1])
+write("image", "size_zero", image(picture(7, 7), size=0))
+# Blocks smaller than the picture their own header describes.
+write("image", "claims_65536_square", image(w(0xFFFF) + w(0xFFFF) + bytes(6)))
+write("image", "header_only_7x7", image(w(6) + w(6)))
+write("image", "one_byte", image(b"\x06"))
 
-write("sprites", "valid", sprites(634))
+write("sprites", "valid", sprites())
 write("sprites", "tiny", sprites(4))
-write("sprites", "count_7", sprites(20, count=7))
-write("sprites", "height_34", sprites(20, height=34))
+write("sprites", "short_blocks", sprites(600))
+write("sprites", "picture_34", sprites(side=34))
+write("sprites", "count_7", sprites(count=7))
+write("sprites", "height_34", sprites(height=34))
 
 defaults = [(b"Super ZUMPEK", b"   %d000" % (9 - i)) for i in range(10)]
 write("scores", "defaults", score_file(defaults))

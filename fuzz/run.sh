@@ -5,7 +5,8 @@
 # Targets: level image sprites scores (the file loaders) and game (the whole
 # game under a random key stream); default 60 s each, all five.
 # Environment: ZP_FUZZ_BUILD (build directory, default build-fuzz in the
-# source tree), JOBS (parallel build jobs, default 2).
+# source tree), JOBS (parallel build jobs, default 2), PARALLEL=1 (run the
+# targets at the same time, one core each, instead of one after another).
 # Every target runs under AddressSanitizer and UndefinedBehaviorSanitizer;
 # a crash, a sanitizer report, a leak or an input that takes more than 10 s
 # fails the run, and the input is kept in $ZP_FUZZ_BUILD/fuzz-artifacts/.
@@ -46,13 +47,11 @@ seed_from_data() {
 # Leaks count as findings while fuzzing.
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
-for t in "${targets[@]}"; do
-  corpus=$build/fuzz-corpus/$t
-  artifacts=$build/fuzz-artifacts/$t
+# One target: its corpus, its log, its figures. Returns 1 on a finding.
+run_target() {
+  local t=$1 corpus=$build/fuzz-corpus/$1 artifacts=$build/fuzz-artifacts/$1 max_len=12000
+  local extra=()
   mkdir -p "$corpus" "$artifacts"
-  extra=()
-  max_len=12000
   case $t in
     level)   seed_from_data "$corpus" 'nivel*.bin' ;;
     image)   seed_from_data "$corpus" '*.cim' ;;
@@ -62,15 +61,40 @@ for t in "${targets[@]}"; do
     # sanitizers report on their own copy of it.
     game)    extra=(-close_fd_mask=2); max_len=4096 ;;
   esac
-  echo "== fuzz_$t for ${secs}s"
+  local result=0
   if ! "$build/bin/fuzz_$t" -max_total_time="$secs" -max_len=$max_len -timeout=10 \
         -artifact_prefix="$artifacts/" -print_final_stats=1 "${extra[@]}" \
         "$corpus" "$here/corpus/$t" 2>"$build/fuzz_$t.log"; then
-    echo "fuzz_$t found a problem; see $build/fuzz_$t.log and $artifacts/"
-    grep -E 'ERROR|SUMMARY|invariant|fuzz_game:|Test unit written' "$build/fuzz_$t.log" | head -20 || true
-    status=1
+    result=1
   fi
-  grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' \
-       "$build/fuzz_$t.log" || true
-done
+  {
+    echo "== fuzz_$t for ${secs}s"
+    if [ $result -ne 0 ]; then
+      echo "fuzz_$t found a problem; see $build/fuzz_$t.log and $artifacts/"
+      grep -E 'ERROR|SUMMARY|invariant|fuzz_game:|Test unit written' "$build/fuzz_$t.log" | head -20 || true
+    fi
+    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' \
+         "$build/fuzz_$t.log" || true
+  }
+  return $result
+}
+
+# PARALLEL=1 runs the targets side by side, one process (one core) each,
+# and prints their figures in the order given once all have ended.
+status=0
+if [ "${PARALLEL:-0}" = 1 ]; then
+  pids=()
+  for t in "${targets[@]}"; do
+    run_target "$t" >"$build/fuzz_$t.summary" &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || status=1
+    cat "$build/fuzz_${targets[$i]}.summary"
+  done
+else
+  for t in "${targets[@]}"; do
+    run_target "$t" || status=1
+  done
+fi
 exit $status

@@ -28,13 +28,28 @@ int read_word(int file, int16_t* out) {
     return 1;
 }
 
+// The picture a block describes: its first two words are width - 1 and
+// height - 1.
+unsigned block_word(const unsigned char* block, int at) {
+    return static_cast<unsigned>(block[at] | (block[at + 1] << 8));
+}
+
+// A block is drawn by putimage, which takes the picture's size from the
+// block's own header: a block that holds fewer bytes than that picture
+// needs would be read past its end.
+bool block_holds_its_picture(const unsigned char* block, int16_t size) {
+    if (size < 4) return false;
+    unsigned needed = imagesize(0, 0, static_cast<int>(block_word(block, 0)), static_cast<int>(block_word(block, 2)));
+    return static_cast<unsigned>(size) >= needed;
+}
+
 // A heap block of `size` bytes filled from the file, or nullptr. The size
 // word is signed: 0 and the values from 32768 up (negative) are no size.
 unsigned char* read_image_block(int file, int16_t size) {
     if (size <= 0) return nullptr;
     unsigned char* block = static_cast<unsigned char*>(dos_alloc(static_cast<long>(size)));
     if (!block) return nullptr;
-    if (read_far_block(file, block, size) != size) {
+    if (read_far_block(file, block, size) != size || !block_holds_its_picture(block, size)) {
         dos_free(block);
         return nullptr;
     }
@@ -82,6 +97,9 @@ void load_sprite_set(unsigned char* images[8], const char* path) {
     for (int k = 0; k < SPRITE_COUNT; ++k) {
         images[k] = read_image_block(file, size);
         if (!images[k]) image_fail(file, path);
+        // Every actor is drawn as a 35x35 picture.
+        if (block_word(images[k], 0) != SPRITE_SIDE - 1 || block_word(images[k], 2) != SPRITE_SIDE - 1)
+            image_fail(file, path);
     }
     dos_close(file);
 }

@@ -61,8 +61,9 @@ void read_name(LevelReader& in, char* dest, int max_chars) {
         uint8_t c = read_byte(in);
         if (i == max_chars && c != 0) bad_format(in);
         // A name is printed in error lines and used as a file name: control
-        // bytes have no place in it.
-        if (c != 0 && (c < 0x20 || c == 0x7F)) bad_format(in);
+        // bytes, the 8-bit ones (0x80-0x9F, among them the one-byte CSI)
+        // included, have no place in it.
+        if (c != 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F))) bad_format(in);
         dest[i] = static_cast<char>(c);
         if (c == 0) break;
     }

@@ -74,3 +74,17 @@ void pc_capture_output(void (*sink)(const char* bytes, size_t n));
 // without one, pc_exit(0).
 void pc_set_quit_handler(void (*handler)());
 [[noreturn]] void pc_quit_requested();
+
+// ---- Files that several running games share (the score file) ----
+// Creates a new file beside `path` (in the same directory) under a name no
+// other file has: `path` followed by a dot and six random characters. The
+// name goes to `name_out` (room for `size` bytes); returns the read-write
+// handle, or -1 (also while pc_fault_creat_fails is on).
+int dos_creat_unique(const char* path, char* name_out, size_t size);
+// An exclusive advisory lock that serialises the writers of the files in
+// the directory holding `path` (the directory itself is locked, so that no
+// lock file is left behind and a file replaced by a rename is still
+// covered). Waits at most `max_wait_ms`; returns a lock handle, or -1 when
+// the lock was not obtained in that time or cannot be taken at all.
+int dos_lock_dir(const char* path, unsigned max_wait_ms);
+void dos_unlock_dir(int lock);            // releases a lock dos_lock_dir gave

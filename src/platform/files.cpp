@@ -206,3 +206,66 @@ void pc_files_reset() {
     for (int fd : open_handles) close(fd);
     open_handles.clear();
 }
+
+// ---- Files that several running games share ----
+#include <sys/file.h>
+#include <ctime>
+
+int dos_creat_unique(const char* path, char* name_out, size_t size) {
+    if (fault_creat || !path || !*path || !name_out) return -1;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned counter = 0;
+    const size_t len = std::strlen(path);
+    if (len + 8 > size) return -1;   // the dot, six characters, the NUL
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    // Different in every process and on every try; O_EXCL makes sure.
+    unsigned long long seed = (static_cast<unsigned long long>(getpid()) << 32) ^
+                              static_cast<unsigned long long>(now.tv_nsec) ^
+                              (static_cast<unsigned long long>(now.tv_sec) << 20);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
+        std::memcpy(name_out, path, len);
+        name_out[len] = '.';
+        unsigned long long bits = seed >> 16;
+        for (int i = 0; i < 6; ++i, bits /= 62) name_out[len + 1 + i] = letters[bits % 62];
+        name_out[len + 7] = 0;
+        int fd;
+        do fd = open(name_out, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            open_handles.insert(fd);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+int dos_lock_dir(const char* path, unsigned max_wait_ms) {
+    if (!path || !*path) return -1;
+    std::string dir = path;
+    size_t slash = dir.find_last_of('/');
+    dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
+    int fd;
+    do fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    // Polled without blocking, so that a lock held for ever (a game stopped
+    // in the middle of a save) costs this one at most the wait.
+    const unsigned step_ms = 5;
+    for (unsigned waited = 0;; waited += step_ms) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= max_wait_ms) break;
+        struct timespec pause = {0, static_cast<long>(step_ms) * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    close(fd);
+    return -1;
+}
+
+void dos_unlock_dir(int lock) {
+    if (lock < 0) return;
+    flock(lock, LOCK_UN);
+    close(lock);
+}

@@ -49,23 +49,26 @@ void format_score(int32_t value, char out[SCORE_WIDTH + 1]) {
     std::memcpy(out, digits, SCORE_WIDTH + 1);
 }
 
-// Names of the temporary file the save writes first.
+// Room for the name of the temporary file a write goes through.
 enum { PATH_MAX_BYTES = 260 };
-const char temp_suffix[] = ".tmp";
+
+// How long a write waits for another game's write to the same directory.
+enum { LOCK_WAIT_MS = 5000 };
+
+// Whether a written file is flushed to the disk before it replaces the old
+// one. The default table needs no such care: lost, it is simply written
+// again at the next start.
+enum Durability { QUICK, DURABLE };
 
 // Writes ten 39-byte records to `path` so that the old file is replaced only
-// by a complete new one: the records go to a temporary file beside it, which
-// is flushed, closed and then renamed over the old file. On any failure the
-// old file stays as it was and the temporary file is removed.
-int16_t write_records(const char* path, const uint8_t* const records[SCORE_COUNT]) {
+// by a complete new one: the records go to a temporary file of this write's
+// own beside it, which is (for a durable write) flushed, closed and then
+// renamed over the old file. On any failure the old file stays as it was and
+// the temporary file is removed; other files are never touched, so two games
+// writing at once cannot spoil each other's write.
+int16_t write_records(const char* path, const uint8_t* const records[SCORE_COUNT], Durability how) {
     char temp[PATH_MAX_BYTES];
-    size_t len = std::strlen(path);
-    if (len + sizeof temp_suffix > sizeof temp) return 1;
-    std::memcpy(temp, path, len);
-    std::memcpy(temp + len, temp_suffix, sizeof temp_suffix);
-
-    delete_file(temp);   // a stale one from an interrupted save
-    int file = dos_creat(temp);
+    int file = dos_creat_unique(path, temp, sizeof temp);
     if (file < 0) return 1;
     for (int i = 0; i < SCORE_COUNT; ++i) {
         if (dos_write(file, records[i], SCORE_RECORD) != SCORE_RECORD) {
@@ -74,7 +77,7 @@ int16_t write_records(const char* path, const uint8_t* const records[SCORE_COUNT
             return result;
         }
     }
-    if (dos_flush(file) != 0) {
+    if (how == DURABLE && dos_flush(file) != 0) {
         dos_close(file);
         delete_file(temp);
         return 3;
@@ -89,6 +92,49 @@ int16_t write_records(const char* path, const uint8_t* const records[SCORE_COUNT
         return 1;
     }
     return 0;
+}
+
+// What reading a whole table found: the file results 0 ... 3, or a record
+// that fails its check.
+enum { TABLE_DAMAGED = 4 };
+
+// Reads the ten records of `path` into `table`, checking each.
+int16_t read_table(const char* path, uint8_t* const table[SCORE_COUNT]) {
+    int file = dos_open(path);
+    if (file < 0) return 1;
+    bool intact = true;
+    for (int i = 0; i < SCORE_COUNT && intact; ++i) {
+        if (read_far_block(file, table[i], SCORE_RECORD) != SCORE_RECORD)
+            return dos_close(file) != 0 ? 3 : 2;
+        if (checksum16(table[i], SCORE_RECORD, SCORE_CHECK_DIVISOR) != 0) intact = false;
+    }
+    if (dos_close(file) != 0) return 3;
+    return intact ? 0 : TABLE_DAMAGED;
+}
+
+int32_t record_value(const uint8_t* record) {
+    uint8_t work[SCORE_WIDTH + 1];
+    unscramble_text(SCORE_WIDTH, record + SCORE_AT, work);
+    work[SCORE_WIDTH] = 0;
+    return static_cast<int32_t>(std::atol(reinterpret_cast<const char*>(work)));
+}
+
+// Where `value` goes in `table`: below every entry it does not beat.
+int16_t rank_in(uint8_t* const table[SCORE_COUNT], int32_t value) {
+    for (int16_t i = 0; i < SCORE_COUNT; ++i)
+        if (record_value(table[i]) < value) return i;
+    return SCORE_COUNT;
+}
+
+void insert_into(uint8_t* const table[SCORE_COUNT], const char* name, int32_t value, int16_t position) {
+    if (position < 0 || position >= SCORE_COUNT) return;
+    uint8_t record[SCORE_RECORD];
+    char text[SCORE_WIDTH + 1];
+    format_score(value, text);
+    build_record(record, name, text);
+    for (int16_t i = SCORE_COUNT - 1; i > position; --i)
+        std::memcpy(table[i], table[i - 1], SCORE_RECORD);
+    std::memcpy(table[position], record, SCORE_RECORD);
 }
 
 }  // namespace
@@ -160,34 +206,33 @@ int16_t delete_file(const char* path) {
 }
 
 int16_t load_scores(const char* path) {
-    int file = dos_open(path);
-    bool defaults_written = false;
-    for (;;) {
-        if (file >= 0) {
-            bool intact = true;
-            for (int i = 0; i < SCORE_COUNT && intact; ++i) {
-                if (read_far_block(file, scores[i], SCORE_RECORD) != SCORE_RECORD)
-                    return dos_close(file) != 0 ? 3 : 2;
-                if (checksum16(scores[i], SCORE_RECORD, SCORE_CHECK_DIVISOR) != 0) intact = false;
-            }
-            if (dos_close(file) != 0) return 3;
-            if (intact) return 0;
+    int16_t result = read_table(path, scores);
+    if (result != 1 && result != TABLE_DAMAGED) return result;
+    // Missing or damaged: the default table takes its place. Another game
+    // starting at the same moment may be doing the same, or saving a new
+    // entry: under the lock, look again before writing.
+    int lock = dos_lock_dir(path, LOCK_WAIT_MS);
+    if (lock < 0) return 1;
+    result = read_table(path, scores);
+    if (result == 1 || result == TABLE_DAMAGED) {
+        result = write_default_scores(path);
+        if (result == 0) {
+            result = read_table(path, scores);
             // The default table itself failed its checks: it cannot be
             // trusted any more than the old file.
-            if (defaults_written) return 2;
+            if (result == TABLE_DAMAGED) result = 2;
         }
-        int16_t result = write_default_scores(path);
-        if (result != 0) return result;
-        defaults_written = true;
-        file = dos_open(path);
-        if (file < 0) return 1;
     }
+    dos_unlock_dir(lock);
+    return result;
 }
 
 int16_t save_scores(const char* path) {
-    const uint8_t* records[SCORE_COUNT];
-    for (int i = 0; i < SCORE_COUNT; ++i) records[i] = scores[i];
-    return write_records(path, records);
+    int lock = dos_lock_dir(path, LOCK_WAIT_MS);
+    if (lock < 0) return 1;
+    int16_t result = write_records(path, scores, DURABLE);
+    dos_unlock_dir(lock);
+    return result;
 }
 
 int16_t write_default_scores(const char* path) {
@@ -199,7 +244,7 @@ int16_t write_default_scores(const char* path) {
         build_record(table[i], default_name, text);
         records[i] = table[i];
     }
-    return write_records(path, records);
+    return write_records(path, records, QUICK);
 }
 
 void get_score_entry(int16_t index, char* name_out, char* score_out) {
@@ -214,37 +259,50 @@ void get_score_entry(int16_t index, char* name_out, char* score_out) {
 
 int32_t get_score_value(int16_t index) {
     if (index < 0 || index >= SCORE_COUNT) return 0;
-    uint8_t work[SCORE_WIDTH + 1];
-    unscramble_text(SCORE_WIDTH, scores[index] + SCORE_AT, work);
-    work[SCORE_WIDTH] = 0;
-    return static_cast<int32_t>(std::atol(reinterpret_cast<const char*>(work)));
+    return record_value(scores[index]);
 }
 
 int32_t top_score() { return get_score_value(0); }
 
 int16_t score_qualifies(int32_t value) { return value > get_score_value(SCORE_COUNT - 1) ? 1 : 0; }
 
-int16_t score_rank(int32_t value) {
-    for (int16_t i = 0; i < SCORE_COUNT; ++i)
-        if (get_score_value(i) < value) return i;
-    return SCORE_COUNT;
-}
+int16_t score_rank(int32_t value) { return rank_in(scores, value); }
 
 void insert_score(const char* name, int32_t value, int16_t position) {
-    if (position < 0 || position >= SCORE_COUNT) return;
-    uint8_t record[SCORE_RECORD];
-    char text[SCORE_WIDTH + 1];
-    format_score(value, text);
-    build_record(record, name, text);
-    for (int16_t i = SCORE_COUNT - 1; i > position; --i)
-        std::memcpy(scores[i], scores[i - 1], SCORE_RECORD);
-    std::memcpy(scores[position], record, SCORE_RECORD);
+    insert_into(scores, name, value, position);
 }
 
 int16_t submit_score(const char* name, int32_t value, const char* path) {
     if (!score_qualifies(value)) return 0;
     int16_t rank = score_rank(value);
     if (rank < 0 || rank >= SCORE_COUNT) return 0;
+    // In memory first: when the save fails, the entry stays for the rest of
+    // the run.
     insert_score(name, value, rank);
-    return save_scores(path);
+
+    // Another game may have saved since this one loaded the table: the new
+    // entry goes into what is on disk now, so that both keep their names.
+    int lock = dos_lock_dir(path, LOCK_WAIT_MS);
+    if (lock < 0) return 1;
+    uint8_t disk[SCORE_COUNT][SCORE_RECORD];
+    uint8_t* table[SCORE_COUNT];
+    for (int i = 0; i < SCORE_COUNT; ++i) table[i] = disk[i];
+    int16_t result;
+    if (read_table(path, table) == 0) {
+        int16_t at = rank_in(table, value);
+        result = 0;
+        if (at < SCORE_COUNT) {
+            insert_into(table, name, value, at);
+            result = write_records(path, table, DURABLE);
+        }
+        // The file now holds the table to show (without the new entry when
+        // the other games' entries have all beaten it).
+        if (result == 0)
+            for (int i = 0; i < SCORE_COUNT; ++i) std::memcpy(scores[i], disk[i], SCORE_RECORD);
+    } else {
+        // Nothing sound on disk to add to: this game's table replaces it.
+        result = write_records(path, scores, DURABLE);
+    }
+    dos_unlock_dir(lock);
+    return result;
 }

@@ -3,8 +3,9 @@
 // a child process that is traced, and the child is killed (SIGKILL, no
 // clean-up of any kind) as it enters its n-th system call, for n = 1, 2, ...
 // until a write runs to its end. After every kill the file is either the
-// old one or the new one, whole; the next start loads a table, and a stale
-// temporary file left by a kill does not stop the next save.
+// old one or the new one, whole; the next start loads a table, and the
+// temporary file a kill leaves behind neither stops the next save nor is
+// taken for stale by it (it could be another running game's).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -18,6 +19,16 @@
 #include "support/harness.h"
 
 namespace {
+
+// The temporary files beside "score.scr": each write makes its own,
+// "score.scr." and six characters.
+std::vector<std::string> temp_files() {
+    std::vector<std::string> out;
+    for (const std::string& name : faults::dir_names())
+        if (name.rfind("score.scr.", 0) == 0 && name.size() == std::string("score.scr.").size() + 6)
+            out.push_back(name);
+    return out;
+}
 
 std::string table_bytes() {
     std::string s;
@@ -120,7 +131,8 @@ protected:
     void TearDown() override { free_scores(); }
     void start_from_old() {
         write_file("score.scr", old_file);
-        std::remove("score.scr.tmp");
+        for (const std::string& name : faults::dir_names())
+            if (name != "score.scr") std::remove(name.c_str());
     }
 };
 
@@ -142,10 +154,11 @@ TEST_P(SaveKilled, EveryStepLeavesAWholeFile) {
                                                         << now.size() << " bytes of neither table";
         kept_old += now == old_file;
         got_new += now == new_file;
-        std::string temp = read_file("score.scr.tmp");
+        const std::vector<std::string> temps = temp_files();
+        EXPECT_LE(temps.size(), 1u);
+        std::string temp = temps.empty() ? std::string() : read_file(temps[0]);
         if (!temp.empty() && temp.size() < size_t(SCORE_FILE_BYTES)) partial_temp++;
-        for (const std::string& name : faults::dir_names())
-            EXPECT_TRUE(name == "score.scr" || name == "score.scr.tmp") << "left behind: " << name;
+        EXPECT_EQ(faults::dir_names().size(), 1 + temps.size()) << "left behind: something else";
     }
     ASSERT_GT(steps, 0) << "the write never ran to its end";
     // The kills fell before, inside and after the writing of the records.
@@ -164,7 +177,8 @@ TEST_P(SaveKilled, NextStartAndSaveAfterAKillBetweenRecords) {
         Outcome o = killed_at(n, GetParam().work);
         ASSERT_TRUE(o.why.empty()) << o.why;
         ASSERT_FALSE(o.finished) << "no kill landed between two records";
-        std::string temp = read_file("score.scr.tmp");
+        const std::vector<std::string> temps = temp_files();
+        std::string temp = temps.empty() ? std::string() : read_file(temps[0]);
         if (temp.empty() || temp.size() >= size_t(SCORE_FILE_BYTES)) continue;
         tried = true;
         ASSERT_EQ(load_scores("score.scr"), 0);
@@ -172,7 +186,11 @@ TEST_P(SaveKilled, NextStartAndSaveAfterAKillBetweenRecords) {
         EXPECT_EQ(get_score_value(9), 0);
         insert_score("Survivor", 54321, 0);
         ASSERT_EQ(save_scores("score.scr"), 0);
-        EXPECT_EQ(faults::dir_names(), std::vector<std::string>{"score.scr"});
+        // The killed write's file is left as it was: this game cannot tell it
+        // from another game's write in progress.
+        EXPECT_EQ(temp_files(), temps);
+        EXPECT_EQ(read_file(temps[0]), temp);
+        EXPECT_EQ(faults::dir_names().size(), 2u);
         ASSERT_EQ(load_scores("score.scr"), 0);
         EXPECT_EQ(get_score_value(0), 54321);
     }

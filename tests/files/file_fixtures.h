@@ -20,10 +20,29 @@ inline void name(std::string& out, const std::string& s) {
     out += '\0';
 }
 
-// `size` bytes of a recognisable pattern (seeded so blocks differ).
+// An image block of `size` bytes with a recognisable pattern (seeded so
+// blocks differ). From 5 bytes up it begins with the header of a picture one
+// pixel row high that the block holds whole (two pixels to a byte), as the
+// loaders ask of every block; shorter ones are the pattern alone.
 inline std::string block_bytes(int size, int seed) {
     std::string b;
     for (int i = 0; i < size; ++i) b += static_cast<char>((i * 7 + seed * 31 + 3) & 0xFF);
+    if (size >= 5) {
+        int width = 2 * (size - 4);
+        if (width > 60000) width = 60000;
+        b[0] = static_cast<char>((width - 1) & 0xFF);
+        b[1] = static_cast<char>(((width - 1) >> 8) & 0xFF);
+        b[2] = b[3] = 0;
+    }
+    return b;
+}
+
+// A sprite block: a 35x35 picture (header 34, 34) followed by the pattern up
+// to `size` bytes.
+inline std::string sprite_block(int size, int seed) {
+    std::string b = block_bytes(size, seed);
+    const char header[4] = {34, 0, 34, 0};
+    for (int i = 0; i < 4 && i < size; ++i) b[static_cast<size_t>(i)] = header[i];
     return b;
 }
 

@@ -16,6 +16,16 @@ using fixture::block_bytes;
 
 namespace {
 
+// A whole image block for a w x h picture: the header, then the pixels, two
+// to a byte, each row padded to a whole byte.
+std::string picture_block(int w, int h, int seed) {
+    std::string b;
+    fixture::word(b, w - 1);
+    fixture::word(b, h - 1);
+    for (int i = 0; i < (w + 1) / 2 * h; ++i) b += static_cast<char>((i * 5 + seed) & 0xFF);
+    return b;
+}
+
 std::string refusal(const std::string& path) {
     return "Error al leer archivo " + path + ". Instale de nuevo el juego.\n";
 }
@@ -111,7 +121,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ImageFile, ::testing::Values(
     ImageCase{"size_65535", fixture::image_file(0xFFFF, block_bytes(100, 6)), 0},
     ImageCase{"truncated_block", fixture::image_file(2000, block_bytes(1999, 7)), 0},
     ImageCase{"short_header", std::string("\x06\x00\x06\x00\x08", 5), 0},
-    ImageCase{"empty", std::string(), 0}),
+    ImageCase{"empty", std::string(), 0},
+    // The block's own header gives the picture putimage draws: a block that
+    // holds less than that picture is refused before anything draws it.
+    ImageCase{"exactly_its_7x7_picture", fixture::image_file(32, picture_block(7, 7, 0)), 32},
+    ImageCase{"one_byte_short_of_its_picture", fixture::image_file(31, picture_block(7, 7, 0).substr(0, 31)), 0},
+    ImageCase{"ten_bytes_claiming_65536_square", fixture::image_file(10, std::string(4, '\xff') + "pixels"), 0},
+    ImageCase{"header_only_claiming_7x7", fixture::image_file(4, std::string("\x06\x00\x06\x00", 4)), 0},
+    ImageCase{"header_only_claiming_80x480", fixture::image_file(4, std::string("\x4f\x00\xdf\x01", 4)), 0},
+    ImageCase{"one_byte_block", fixture::image_file(1, "\x06"), 0},
+    ImageCase{"three_byte_block", fixture::image_file(3, std::string("\x00\x00\x00", 3)), 0}),
     [](const ::testing::TestParamInfo<ImageCase>& i) { return std::string(i.param.what); });
 
 TEST(ImageFileName, MessageNamesThePathAsGiven) {
@@ -128,7 +147,18 @@ namespace {
 
 std::vector<std::string> eight_blocks(int size) {
     std::vector<std::string> b;
-    for (int k = 0; k < 8; ++k) b.push_back(block_bytes(size, 10 + k));
+    for (int k = 0; k < 8; ++k) b.push_back(fixture::sprite_block(size, 10 + k));
+    return b;
+}
+
+// Eight blocks of `size` bytes whose headers give w x h pictures.
+std::vector<std::string> eight_pictures(int w, int h, int size) {
+    std::vector<std::string> b;
+    for (int k = 0; k < 8; ++k) {
+        std::string p = picture_block(w, h, k);
+        p.resize(static_cast<size_t>(size), '\0');
+        b.push_back(p);
+    }
     return b;
 }
 
@@ -184,7 +214,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpriteSet, ::testing::Values(
     SpriteCase{"size_negative", fixture::sprite_file(35, 35, 0x8000, 8, B), false},
     SpriteCase{"truncated_last_block", without_last_byte(fixture::sprite_file(35, 35, 652, 8, B)), false},
     SpriteCase{"header_only", fixture::sprite_file(35, 35, 652, 8, {}), false},
-    SpriteCase{"short_header", std::string("\x23\x00\x23\x00\x8c\x02\x08", 7), false}),
+    SpriteCase{"short_header", std::string("\x23\x00\x23\x00\x8c\x02\x08", 7), false},
+    // Every block must be a whole 35x35 picture (634 bytes here).
+    SpriteCase{"blocks_short_of_35x35", fixture::sprite_file(35, 35, 633, 8, eight_pictures(35, 35, 633)), false},
+    SpriteCase{"last_block_34x35", [] {
+        std::vector<std::string> b = eight_blocks(652);
+        b[7] = eight_pictures(34, 35, 652)[7];
+        return fixture::sprite_file(35, 35, 652, 8, b);
+    }(), false},
+    SpriteCase{"blocks_7x7", fixture::sprite_file(35, 35, 32, 8, eight_pictures(7, 7, 32)), false},
+    SpriteCase{"tiny_blocks", fixture::sprite_file(35, 35, 2, 8, eight_pictures(35, 35, 2)), false}),
     [](const ::testing::TestParamInfo<SpriteCase>& i) { return std::string(i.param.what); });
 
 TEST(SpriteSetLoads, SameFileTwiceGivesSeparateBlocks) {

@@ -150,6 +150,7 @@ TEST_F(LevelFile, LimitsThatStillLoad) {
     lv.player_row = 2;
     lv.chasers.assign(10, Monster{"abcdefgh.c8x", 2, 2, DIR_UP});   // 12 characters
     lv.prey.assign(10, Monster{"p.c8", 2, 2, DIR_DOWN});
+    lv.prey[8].sprite = "\xa0p\xff.c8";    // bytes above the 8-bit controls
     lv.chase_odds = -4;                   // negative odds divide fine
     RunResult r = load(lv);
     ASSERT_FALSE(r.exited) << r.output;
@@ -157,6 +158,7 @@ TEST_F(LevelFile, LimitsThatStillLoad) {
     EXPECT_EQ(n_prey, 10);
     EXPECT_STREQ(chasers[9].sprite_file, "abcdefgh.c8x");
     EXPECT_STREQ(prey[9].sprite_file, "p.c8");
+    EXPECT_STREQ(prey[8].sprite_file, "\xa0p\xff.c8");
 }
 
 TEST_F(LevelFile, TagOfAnotherLevelAndAMissingFile) {
@@ -249,6 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Fields, LevelRefused, ::testing::Values(
     BadLevel{"wall_name_line_feed", [](Level& l) { l.wall = "\nall.cim"; }},
     BadLevel{"sprite_name_escape", [](Level& l) { l.chasers[0].sprite = "\x1b[2Jx.c8"; }},
     BadLevel{"sprite_name_delete", [](Level& l) { l.prey[0].sprite = "p\x7f.c8"; }},
+    // The 8-bit control bytes: 0x9B alone starts an escape sequence on a terminal.
+    BadLevel{"sprite_name_8bit_csi", [](Level& l) { l.chasers[0].sprite = "\x9b" "2Jx.c8"; }},
+    BadLevel{"wall_name_first_8bit_control", [](Level& l) { l.wall = "w\x80.cim"; }},
+    BadLevel{"sprite_name_last_8bit_control", [](Level& l) { l.prey[0].sprite = "\x9fp.c8"; }},
     BadLevel{"player_col_1", [](Level& l) { l.player_col = 1; }},
     BadLevel{"player_col_edge", [](Level& l) { l.player_col = 10; }},   // 12 columns: 2 .. 9
     BadLevel{"player_row_edge", [](Level& l) { l.player_row = 8; }},    // 10 rows: 2 .. 7

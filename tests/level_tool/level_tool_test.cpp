@@ -37,7 +37,7 @@ ToolRun run_tool(const std::string& args) {
 // A playable level: the player in the left corridor, a chaser in a pen whose
 // door it stands in line with, a prey, a vertical slot across the bottom
 // corridor and a horizontal one across the right one. Every dot lies where
-// the player's eating reaches.
+// the player's eating reaches, and none in a slot's drop cell.
 const char* const good_source =
     "level 1\n"
     "tile wall1.cim\n"
@@ -58,7 +58,7 @@ const char* const good_source =
     "#. . .#     #...........#\n"
     "#. . .#     #. . . . . .#\n"
     "#. . .#     #. ....... .#\n"
-    "#. . .#=    #. . .#- . .#\n"
+    "#. . .#=    #. . .#- .  #\n"
     "#. ................... .#\n"
     "#. . .   .   . . . . . .#\n"
     "#.......................#\n"
@@ -69,7 +69,7 @@ const char* const good_source =
     "#. . . . . .       . . .#\n"
     "#.......................#\n"
     "#  .     .           .  #\n"
-    "#  ...................  #\n"
+    "#  .............. ....  #\n"
     "#########################\n"
     "end\n";
 
@@ -214,7 +214,7 @@ TEST_F(LevelTool, CheckPassesAPlayableLevel) {
     ASSERT_EQ(build(good_source).status, 0);
     ToolRun r = run_tool("check nivel1.bin");
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("ok: 25x19 cells, 222 dots all reachable, 1 chasers, 1 prey"), std::string::npos)
+    EXPECT_NE(r.output.find("ok: 25x19 cells, 220 dots all reachable, 1 chasers, 1 prey"), std::string::npos)
         << r.output;
 }
 
@@ -225,6 +225,12 @@ TEST_F(LevelTool, CheckNamesTheFaultOfABrokenLevel) {
     // 55 more columns in front: 80 in all.
     for (size_t at = wide.find("map\n") + 4; wide.compare(at, 4, "end\n") != 0; at = wide.find('\n', at) + 1)
         wide.insert(at, wide[at + 1] == '#' ? std::string(55, '#') : "#" + std::string(54, ' '));
+    // 49 more rows under the first: 68 in all.
+    std::string tall = good_source;
+    for (int i = 0; i < 49; i++) tall.insert(tall.find("map\n") + 4 + 26, "#" + std::string(23, ' ') + "#\n");
+    // The left edge opened across the middle corridors, the right one not.
+    std::string left_open = good_source;
+    for (int row = 7; row <= 11; row++) left_open = with_cell(left_open, 0, row, ' ');
     const Case cases[] = {
         {"corner dot", with_cell(good_source, 1, 1, '.'), "cell (1, 1): this dot cannot be eaten"},
         {"dot in the pen", with_cell(good_source, 8, 2, '.'), "cell (8, 2): this dot cannot be eaten"},
@@ -243,6 +249,22 @@ TEST_F(LevelTool, CheckNamesTheFaultOfABrokenLevel) {
         {"odds of 0", with_line(good_source, "chase_odds 4", "chase_odds 0"), "chase odds 0"},
         {"refused by the game", with_line(good_source, "flee_odds 3", "flee_odds 0"),
          "the game refuses the level: Error: Bad format in file nivel1.bin"},
+        {"too tall", tall, "68 rows reach the stock strip"},
+        {"dot in a drop cell", with_cell(good_source, 23, 6, '.'),
+         "cell (23, 6): a dot in the drop cell of the horizontal slot at cell (19, 6)"},
+        {"dot in the pen, named", with_cell(good_source, 8, 2, '.'),
+         "cell (8, 2): a dot inside the pen of chaser 0 (chaser1.c8)"},
+        {"two prey on one cell",
+         with_line(good_source, "prey prey1.c8 21 15 Left", "prey prey1.c8 21 15 Left\nprey prey1.c8 21 15 Up"),
+         "prey 1 (prey1.c8) and prey 0 (prey1.c8) both start at cell (21, 15)"},
+        {"a chaser on a prey's cell",
+         with_line(good_source, "chaser chaser1.c8 9 3 Down", "chaser chaser1.c8 9 3 Down\nchaser chaser1.c8 21 15 Up"),
+         "prey 0 (prey1.c8) and chaser 1 (chaser1.c8) both start at cell (21, 15)"},
+        {"edge opening on one side", left_open,
+         "edge opening at cell (0, 9) is not mirrored on the other side: a block at cell (2, 9) wraps to "
+         "cell (22, 9), where cell (24, 7) is a wall"},
+        {"door flag without a door", with_cell(good_source, 7, 6, '#'),
+         "the door flag is set but the map has no door cell"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -251,6 +273,49 @@ TEST_F(LevelTool, CheckNamesTheFaultOfABrokenLevel) {
         ToolRun r = run_tool("check nivel1.bin");
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(k.says), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(LevelTool, CheckPassesAMirroredEdgeOpening) {
+    write_data_files();
+    std::string tunnel = good_source;
+    for (int row = 7; row <= 11; row++) tunnel = with_cell(with_cell(tunnel, 0, row, ' '), 24, row, ' ');
+    ASSERT_EQ(build(tunnel).status, 0);
+    ToolRun r = run_tool("check nivel1.bin");
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+// Every bar that stands free needs one of the ten bar timers: the most bars
+// that can stand at once are the slots, or the stock plus one bar for each
+// prey that can be captured, whichever is fewer.
+TEST_F(LevelTool, CheckCountsTheBarsThatCanStandAgainstTheTimers) {
+    write_data_files();
+    struct Case { int slots, stock, prey; bool passes; };
+    const Case cases[] = {
+        {11, 10, 1, false},   // eleven bars in eleven slots
+        {11, 11, 0, false},
+        {11, 9, 1, true},     // the stock and the capture give only ten
+        {10, 20, 1, true},    // only ten slots to stand in
+        {12, 10, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.slots) + " slots, stock " + std::to_string(c.stock) + ", " +
+                     std::to_string(c.prey) + " prey");
+        // One corridor between two full walls: a vertical slot fits in any
+        // of its columns.
+        std::string slot_row = "#" + std::string(25, ' ') + "#";
+        for (int k = 0; k < c.slots; k++) slot_row[static_cast<size_t>(3 + 2 * k)] = '|';
+        std::string src = "level 1\ntile wall1.cim\noutline 9\nstart_slot vertical\nbar_stock " +
+                          std::to_string(c.stock) +
+                          "\nchase_odds 4\nflee_odds 3\nbar_life 100\ndoor 0\nplayer 3 3 Right\n";
+        for (int k = 0; k < c.prey; k++) src += "prey prey1.c8 " + std::to_string(22 - 2 * k) + " 3 Left\n";
+        src += "map\n" + std::string(27, '#') + "\n" + slot_row + "\n";
+        for (int r = 2; r <= 5; r++) src += "#" + std::string(25, ' ') + "#\n";
+        src += std::string(27, '#') + "\nend\n";
+        ASSERT_EQ(build(src).status, 0);
+        ToolRun r = run_tool("check nivel1.bin");
+        EXPECT_EQ(r.status, c.passes ? 0 : 1) << r.output;
+        EXPECT_EQ(r.output.find("more than the 10 bar timers") == std::string::npos, c.passes) << r.output;
     }
 }
 

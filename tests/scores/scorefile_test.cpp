@@ -99,7 +99,7 @@ TEST(ScoreScramble, PrintableBytesRoundTripOthersPassUnchanged) {
     scramble_text(256, all.data(), scrambled.data());
     for (int i = 0; i < 256; ++i) {
         if (i >= 0x20 && i <= 0x7F) {
-            EXPECT_EQ(scrambled[i], i - SCORE_SCRAMBLE_OFFSET) << i;
+            EXPECT_EQ(scrambled[i], i - 0x11) << i;   // the stored files depend on this offset
             EXPECT_GE(scrambled[i], 0x01);
         } else {
             EXPECT_EQ(scrambled[i], i) << i;
@@ -147,6 +147,30 @@ TEST_F(ScoreFile, MissingFileIsCreatedWithTheDefaultTable) {
     EXPECT_EQ(plain, std::string("Super ZUMPEK") + '\0' + std::string(17, ' ') + "   9000");
     EXPECT_EQ(file[12], '\0');   // the NUL is not scrambled
     EXPECT_FALSE(std::filesystem::exists("score.scr.tmp"));
+}
+
+// Records as they lie in the file, byte for byte, worked out by hand from
+// the record layout, the scramble offset 0x11 and the divisor 0x8BB7.
+TEST_F(ScoreFile, StoredRecordsMatchKnownBytes) {
+    const uint8_t default_top[39] = {
+        0x42, 0x64, 0x5F, 0x54, 0x61, 0x0F, 0x49, 0x44, 0x3C, 0x3F, 0x34, 0x3A, 0x00,   // "Super ZUMPEK", NUL
+        0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F,   // spaces to byte 29
+        0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x28, 0x1F, 0x1F, 0x1F,               // "   9000"
+        0x4B, 0x48};                                                                    // check value
+    const uint8_t bob_50[39] = {
+        0x31, 0x5E, 0x51, 0x00, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F,   // "Bob", NUL, spaces
+        0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F,
+        0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x24, 0x1F,               // "     50"
+        0x38, 0xBA};
+    load_defaults();
+    std::string file = read_file("score.scr");
+    EXPECT_EQ(std::memcmp(file.data(), default_top, 39), 0);
+    insert_score("Bob", 50, 0);
+    EXPECT_EQ(std::memcmp(scores[0], bob_50, 39), 0);
+    ASSERT_EQ(save_scores("score.scr"), 0);
+    file = read_file("score.scr");
+    EXPECT_EQ(std::memcmp(file.data(), bob_50, 39), 0);
+    EXPECT_EQ(std::memcmp(file.data() + 39, default_top, 39), 0);
 }
 
 TEST_F(ScoreFile, WriteDefaultsLeavesTheTableInMemoryAlone) {
@@ -419,7 +443,8 @@ TEST_F(ScoreFile, StaleTemporaryFileDoesNotGetInTheWay) {
     write_file("score.scr.tmp", "left over from a crash");
     insert_score("Hana", 70000, 0);
     ASSERT_EQ(save_scores("score.scr"), 0);
-    EXPECT_FALSE(std::filesystem::exists("score.scr.tmp"));
+    // Not this save's own file: it may be another game's save in progress.
+    EXPECT_EQ(read_file("score.scr.tmp"), "left over from a crash");
     ASSERT_EQ(load_scores("score.scr"), 0);
     EXPECT_EQ(name_of(0), "Hana");
 }

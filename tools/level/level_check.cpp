@@ -108,6 +108,91 @@ void check_slots(Report& rep, const LevelData& l) {
     }
 }
 
+// A bar dropped into a slot writes its code into the drop cell, four cells
+// along from the slot's own code: a dot lying there would be lost without
+// being eaten, and the level could never be won.
+void check_drop_cells(Report& rep, const LevelData& l) {
+    for (int row = 0; row < l.rows; row++)
+        for (int col = 0; col < l.cols; col++) {
+            uint8_t code = l.at(col, row);
+            if (code != CELL_VSLOT && code != CELL_HSLOT) continue;
+            bool v = code == CELL_VSLOT;
+            int c = v ? col : col + 4, r = v ? row + 4 : row;
+            if (c >= l.cols || r >= l.rows || !(l.at(c, r) & 1)) continue;
+            rep.fail(cell_name(c, r) + ": a dot in the drop cell of the " + (v ? "vertical" : "horizontal") +
+                     " slot at " + cell_name(col, row) + ": a bar dropped there covers it for good");
+        }
+}
+
+// Each monster marks its centre cell; two that start on the same cell share
+// one mark, and the first to leave wipes the other's (and a dot under it).
+void check_shared_starts(Report& rep, const LevelData& l) {
+    struct Start { std::string who; int col, row; };
+    std::vector<Start> seen;
+    for (int kind = 0; kind < 2; kind++) {
+        const std::vector<MonsterSpec>& list = kind == 0 ? l.chasers : l.prey;
+        for (size_t i = 0; i < list.size(); i++) {
+            std::string who = std::string(kind == 0 ? "chaser " : "prey ") + std::to_string(i) + " (" +
+                              list[i].sprite + ")";
+            for (const Start& s : seen)
+                if (s.col == list[i].col && s.row == list[i].row)
+                    rep.fail(who + " and " + s.who + " both start at " + cell_name(s.col, s.row) +
+                             ": monsters must start on cells of their own");
+            seen.push_back(Start{who, list[i].col, list[i].row});
+        }
+    }
+}
+
+// A block that leaves the grid at one edge comes back whole at the other:
+// the block it wraps to must be as free of walls as the one it leaves, or
+// the monster lands inside a wall.
+void check_edges(Report& rep, const LevelData& l) {
+    if (l.cols < 5 || l.rows < 5) return;
+    // The first wall cell in the 5x5 block centred on (col, row), or false.
+    auto wall_in_block = [&l](int col, int row, int& wc, int& wr) {
+        for (int r = row - 2; r <= row + 2; r++)
+            for (int c = col - 2; c <= col + 2; c++)
+                if (l.at(c, r) == CELL_WALL) {
+                    wc = c;
+                    wr = r;
+                    return true;
+                }
+        return false;
+    };
+    struct Pair { int col_a, row_a, col_b, row_b, edge_a_col, edge_a_row, edge_b_col, edge_b_row; };
+    std::vector<Pair> pairs;
+    for (int row = 2; row <= l.rows - 3; row++)
+        pairs.push_back(Pair{2, row, l.cols - 3, row, 0, row, l.cols - 1, row});
+    for (int col = 2; col <= l.cols - 3; col++)
+        pairs.push_back(Pair{col, 2, col, l.rows - 3, col, 0, col, l.rows - 1});
+    for (const Pair& p : pairs) {
+        int wc = 0, wr = 0, xc = 0, xr = 0;
+        bool wall_a = wall_in_block(p.col_a, p.row_a, wc, wr);
+        bool wall_b = wall_in_block(p.col_b, p.row_b, xc, xr);
+        if (wall_a == wall_b) continue;
+        int open_col = wall_a ? p.edge_b_col : p.edge_a_col, open_row = wall_a ? p.edge_b_row : p.edge_a_row;
+        int from_col = wall_a ? p.col_b : p.col_a, from_row = wall_a ? p.row_b : p.row_a;
+        int to_col = wall_a ? p.col_a : p.col_b, to_row = wall_a ? p.row_a : p.row_b;
+        rep.fail("edge opening at " + cell_name(open_col, open_row) + " is not mirrored on the other side: a block at " +
+                 cell_name(from_col, from_row) + " wraps to " + cell_name(to_col, to_row) + ", where " +
+                 cell_name(wall_a ? wc : xc, wall_a ? wr : xr) + " is a wall");
+    }
+}
+
+// Every free-standing bar needs one of the bar timers. The player can have
+// as many bars standing as the stock and the captured prey give, in as many
+// slots as there are.
+void check_bar_timers(Report& rep, const LevelData& l) {
+    int slots = 0;
+    for (uint8_t code : l.grid) slots += code == CELL_VSLOT || code == CELL_HSLOT;
+    int bars = l.bar_stock + static_cast<int>(l.prey.size());
+    int standing = slots < bars ? slots : bars;
+    if (standing > N_BAR_TIMERS)
+        rep.fail(std::to_string(slots) + " slots and " + std::to_string(l.bar_stock) + " bars in stock plus " +
+                 std::to_string(l.prey.size()) + " from captures let " + std::to_string(standing) +
+                 " bars stand at once, more than the " + std::to_string(N_BAR_TIMERS) + " bar timers");
+}
+
 // ---- Running the game's own loader ----
 
 struct LoaderExit { int status; };
@@ -241,6 +326,48 @@ bool at_door(int c, int r) {
            maze_at(c - 3, r - 2) == CELL_VDOOR || maze_at(c + 3, r - 2) == CELL_VDOOR;
 }
 
+// Every cell a chaser's block can cover while it is still in its pen. The
+// pen is closed to the player, and a chaser stepping out through the door
+// clears the centre it leaves: a dot inside can never be eaten.
+void check_pen_dots(Report& rep) {
+    const int cols = maze_cols;
+    auto idx = [cols](int c, int r) { return static_cast<size_t>(r) * cols + c; };
+    std::vector<int> pen_of(static_cast<size_t>(maze_cols) * maze_rows, -1);
+    for (int i = 0; i < n_chasers; i++) {
+        std::vector<char> seen(static_cast<size_t>(maze_cols) * maze_rows, 0);
+        std::vector<std::pair<int, int>> queue;
+        queue.emplace_back(chasers[i].start_col, chasers[i].start_row);
+        seen[idx(chasers[i].start_col, chasers[i].start_row)] = 1;
+        for (size_t q = 0; q < queue.size(); q++) {
+            auto [c, r] = queue[q];
+            for (int rr = r - 2; rr <= r + 2; rr++)
+                for (int cc = c - 2; cc <= c + 2; cc++)
+                    if (pen_of[idx(cc, rr)] < 0) pen_of[idx(cc, rr)] = i;
+            count_exits(static_cast<int16_t>(c), static_cast<int16_t>(r));
+            for (int d = 0; d < 4; d++) {
+                if (!exit_open[d]) continue;
+                int nc, nr;
+                step_from(c, r, d, nc, nr);
+                if (!seen[idx(nc, nr)]) {
+                    seen[idx(nc, nr)] = 1;
+                    queue.emplace_back(nc, nr);
+                }
+            }
+        }
+    }
+    int found = 0;
+    for (int r = 0; r < maze_rows; r++)
+        for (int c = 0; c < maze_cols; c++) {
+            int i = pen_of[idx(c, r)];
+            if (i < 0 || !(maze_start[r][c] & 1)) continue;
+            if (++found <= DOT_LINES_MAX)
+                rep.fail(cell_name(c, r) + ": a dot inside the pen of chaser " + std::to_string(i) + " (" +
+                         chasers[i].sprite_file + "), where the player never comes");
+        }
+    if (found > DOT_LINES_MAX)
+        rep.fail("... and " + std::to_string(found - DOT_LINES_MAX) + " more dots inside a pen");
+}
+
 void check_pen(Report& rep) {
     bool any_door = false;
     for (int r = 0; r < maze_rows; r++)
@@ -250,6 +377,7 @@ void check_pen(Report& rep) {
         rep.fail("the door flag is set but the map has no door cell");
         return;
     }
+    check_pen_dots(rep);
     const int cols = maze_cols;
     auto idx = [cols](int c, int r) { return static_cast<size_t>(r) * cols + c; };
     for (int i = 0; i < n_chasers; i++) {
@@ -345,6 +473,10 @@ int check_level(const std::string& path, const std::string& data_dir_arg) {
         check_start(rep, l, "prey " + std::to_string(i) + " (" + l.prey[i].sprite + ")", l.prey[i].col,
                     l.prey[i].row, l.prey[i].dir);
     check_slots(rep, l);
+    check_drop_cells(rep, l);
+    check_shared_starts(rep, l);
+    check_edges(rep, l);
+    check_bar_timers(rep, l);
 
     fs::path tile_path, found;
     if (!find_file(data_dir, l.tile, tile_path))

@@ -1,6 +1,9 @@
 // Proves that a level file can be played: the game loads it, every dot can
-// be eaten, every actor starts where it may stand, penned chasers can get out,
-// slots lie across corridors, the files it names exist, its tag fits its name
+// be eaten (none lies in a slot's drop cell or inside a pen), every actor
+// starts where it may stand and no two monsters on one cell, penned chasers
+// can get out of a pen that has a door, slots lie across corridors, every
+// edge opening has its mirror on the other side, the bar timers suffice for
+// every bar that can stand, the files it names exist, its tag fits its name
 // and the board fits the play area.
 #pragma once
 #include <string>
