@@ -213,9 +213,11 @@ void pc_files_reset() {
 
 int dos_creat_unique(const char* path, char* name_out, size_t size) {
     if (fault_creat || !path || !*path || !name_out) return -1;
+    // Beside the file it will replace, wherever writes of that name go.
+    const std::string target = write_name(path);
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static unsigned counter = 0;
-    const size_t len = std::strlen(path);
+    const size_t len = target.size();
     if (len + 8 > size) return -1;   // the dot, six characters, the NUL
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -225,7 +227,7 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
                               (static_cast<unsigned long long>(now.tv_sec) << 20);
     for (int attempt = 0; attempt < 100; ++attempt) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
-        std::memcpy(name_out, path, len);
+        std::memcpy(name_out, target.data(), len);
         name_out[len] = '.';
         unsigned long long bits = seed >> 16;
         for (int i = 0; i < 6; ++i, bits /= 62) name_out[len + 1 + i] = letters[bits % 62];
@@ -244,7 +246,7 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
 
 int dos_lock_dir(const char* path, unsigned max_wait_ms) {
     if (!path || !*path) return -1;
-    std::string dir = path;
+    std::string dir = write_name(path);
     size_t slash = dir.find_last_of('/');
     dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
     int fd;

@@ -50,7 +50,7 @@ void format_score(int32_t value, char out[SCORE_WIDTH + 1]) {
 }
 
 // Room for the name of the temporary file a write goes through.
-enum { PATH_MAX_BYTES = 260 };
+enum { PATH_MAX_BYTES = 4096 };  // room for the per-user directory in front of the name
 
 // How long a write waits for another game's write to the same directory.
 enum { LOCK_WAIT_MS = 5000 };
