@@ -16,6 +16,7 @@
 
 #include "platform/dos.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ bool ours(int handle) { return open_handles.count(handle) != 0; }
 
 }  // namespace
 
-int dos_open(const char* path) {
+namespace {
+int open_read(const char* path) {
     std::string name = dos_name(path);
     if (name.empty()) return -1;
     int fd;
@@ -67,8 +69,25 @@ int dos_open(const char* path) {
     return fd;
 }
 
+}  // namespace
+
+// A replay records each file the game reads, and on playback checks it or
+// serves it from the recording.
+int dos_open(const char* path) {
+    int fd = open_read(path);
+    int r = replay_file_opened(path, fd);
+    if (r != fd && fd >= 0) dos_close(fd);
+    if (r >= 0) open_handles.insert(r);
+    return r;
+}
+
 int dos_creat(const char* path) {
     if (fault_creat) return -1;
+    if (replay_playing()) {   // a replay writes nothing
+        int fd = replay_scratch_handle();
+        if (fd >= 0) open_handles.insert(fd);
+        return fd;
+    }
     std::string name = dos_name(path);
     if (name.empty()) return -1;
     int fd;
@@ -121,6 +140,7 @@ int dos_close(int handle) {
 }
 
 int dos_setattr(const char* path, int attrib) {
+    if (replay_playing()) return 0;
     std::string name = dos_name(path);
     struct stat st;
     if (name.empty() || stat(name.c_str(), &st) != 0) return -1;
@@ -135,6 +155,7 @@ int dos_setattr(const char* path, int attrib) {
 }
 
 int dos_unlink(const char* path) {
+    if (replay_playing()) return 0;
     std::string name = dos_name(path);
     if (name.empty()) return -1;
     return unlink(name.c_str()) == 0 ? 0 : -1;
@@ -147,6 +168,7 @@ int dos_flush(int handle) {
 
 int dos_rename(const char* from, const char* to) {
     if (fault_rename) return -1;
+    if (replay_playing()) return 0;
     std::string a = dos_name(from), b = dos_name(to);
     if (a.empty() || b.empty()) return -1;
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;

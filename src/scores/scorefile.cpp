@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "platform/dos.h"
+#include "platform/replay.h"
 
 uint8_t** scores = nullptr;
 
@@ -246,5 +247,9 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
     int16_t rank = score_rank(value);
     if (rank < 0 || rank >= SCORE_COUNT) return 0;
     insert_score(name, value, rank);
-    return save_scores(path);
+    int16_t result = save_scores(path);
+    // The platform keeps the game that made the entry as a replay of that
+    // rank (and moves the replays of the entries below down with them).
+    if (result == 0) replay_score_kept(rank + 1);
+    return result;
 }
