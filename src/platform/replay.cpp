@@ -387,6 +387,11 @@ void replay_reset() {
 // ---- Hooks ----
 void replay_query_begin(int is_kbhit) {
     if (mode == OFF) return;
+    // A query the recording never made: the playback has come to its end.
+    if (mode == PLAY && !finished && queries >= rec.end.query) {
+        finish_compared();
+        return;
+    }
     queries++;
     in_query = true;
     query_is_kbhit = is_kbhit != 0;
@@ -394,8 +399,7 @@ void replay_query_begin(int is_kbhit) {
     if (is_kbhit && after_clock) frames++;
     after_clock = false;
     if (mode != PLAY || finished) return;
-    const ReplayEnd& e = rec.end;
-    if (queries > e.query || (queries == e.query && (e.flags & REPLAY_END_IN_QUERY))) {
+    if (queries == rec.end.query && (rec.end.flags & REPLAY_END_IN_QUERY)) {
         finish_compared();
         return;
     }
