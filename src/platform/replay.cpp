@@ -3,6 +3,7 @@
 #include "platform/replay.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -314,8 +315,20 @@ void replay_add_player_file(const char* base_name) {
 }
 void replay_set_finish_handler(void (*handler)(int, const std::string&, int)) { finish_handler = handler; }
 
+namespace {
+// A program that ends by returning from main still leaves its recording.
+void write_at_exit() { replay_program_exit(0); }
+void arm_exit_writer() {
+    static bool armed = false;
+    if (!armed) std::atexit(write_at_exit);
+    armed = true;
+}
+
+}  // namespace
+
 int replay_record_to(const char* path) {
     if (mode == PLAY || !path || !*path) return 0;
+    arm_exit_writer();
     mode = RECORD;
     record_path = path;
     return 1;
@@ -323,6 +336,7 @@ int replay_record_to(const char* path) {
 
 void replay_keep_in(const char* dir) {
     if (mode == PLAY) return;
+    arm_exit_writer();
     mode = RECORD;
     keep_dir = dir && *dir ? dir : ".";
 }
