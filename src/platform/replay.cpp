@@ -452,6 +452,13 @@ int replay_idle_blocked() { return mode == PLAY; }
 
 void replay_key_pushed(int ascii, int scan) {
     if (mode != RECORD || ended || pushing) return;
+    if (rec.keys.size() >= REPLAY_MAX_KEYS) {   // days of keys: the recording ends here
+        rec.end = end_now(REPLAY_HOW_EXIT, 0);
+        rec.state = state_now();
+        drop_unseen_keys(&rec);
+        ended = true;
+        return;
+    }
     ReplayKey k{};
     k.ascii = uint8_t(ascii);
     k.scan = uint8_t(scan);
@@ -496,22 +503,41 @@ int replay_file_opened(const char* name, int fd) {
             if (is_player_file(name) && all.size() <= REPLAY_MAX_PLAYER_FILE) {
                 f.kind = REPLAY_FILE_PLAYER;
                 f.contents = std::move(all);
+            } else {
+                // Each level is loaded again in every game: once is enough.
+                for (const ReplayFileEntry& g : rec.files)
+                    if (g.kind == REPLAY_FILE_DATA && g.name == f.name && g.crc == f.crc && g.size == f.size)
+                        return fd;
             }
         }
         rec.files.push_back(std::move(f));
         return fd;
     }
-    // Playback: the same files as the recording, in any order of names.
+    // Playback. The player's files (and files that were absent) come in the
+    // order the recording met them; data files must match one recorded
+    // under their name.
     size_t i = 0;
-    while (i < rec.files.size() && (file_used[i] || rec.files[i].name != name)) i++;
+    while (i < rec.files.size() &&
+           (file_used[i] || rec.files[i].kind == REPLAY_FILE_DATA || rec.files[i].name != name))
+        i++;
+    bool is_data = false;
     if (i == rec.files.size()) {
-        if (!finished) finish(6, std::string("data file ") + name + " was not loaded by the recorded game");
-        return fd;
+        size_t last = rec.files.size();
+        for (size_t k = 0; k < rec.files.size(); k++) {
+            if (rec.files[k].name != name) continue;
+            if (rec.files[k].kind == REPLAY_FILE_DATA) is_data = true;
+            else last = k;
+        }
+        if (!is_data && last == rec.files.size()) {
+            finish(6, std::string("data file ") + name + " was not loaded by the recorded game");
+            return fd;
+        }
+        i = last;   // a data file, or a player's file opened once more: its last form
     }
-    file_used[i] = true;
-    const ReplayFileEntry& f = rec.files[i];
-    if (f.kind == REPLAY_FILE_ABSENT) return -1;
-    if (f.kind == REPLAY_FILE_PLAYER) {
+    if (!is_data) {
+        file_used[i] = true;
+        const ReplayFileEntry& f = rec.files[i];
+        if (f.kind == REPLAY_FILE_ABSENT) return -1;
         int m = replay_scratch_handle();
         if (m < 0) return fd;
         size_t done = 0;
@@ -535,8 +561,10 @@ int replay_file_opened(const char* name, int fd) {
         all.insert(all.end(), buf, buf + n);
         at += n;
     }
-    if (all.size() != f.size || replay_crc32(all.data(), all.size()) != f.crc)
-        finish(6, std::string("data file ") + name + " differs from the recorded one");
+    const uint32_t crc = replay_crc32(all.data(), all.size());
+    for (const ReplayFileEntry& f : rec.files)
+        if (f.kind == REPLAY_FILE_DATA && f.name == name && f.crc == crc && f.size == all.size()) return fd;
+    finish(6, std::string("data file ") + name + " differs from the recorded one");
     return fd;
 }
 
