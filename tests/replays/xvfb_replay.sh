@@ -10,7 +10,10 @@
 #      the same dump;
 #   3. the recording replays in the window (--replay): when it is over, the
 #      window shows the same picture as the recording's last, pixel for
-#      pixel; Esc then leaves.
+#      pixel; Esc then leaves;
+#   4. a game played without --record, left through Exit Game, is kept as
+#      replays/last.zrp and, its score in the table, replays/best-RANK.zrp;
+#      both replay headless with status 0.
 # Arguments: BUILD_DIR SOURCE_DIR [OUT_DIR]  (OUT_DIR keeps the replay and
 # the pictures; default a temporary directory).
 set -u
@@ -173,4 +176,25 @@ wait_end 20
 echo "window replay left with Esc: status $STATUS"
 [ $STATUS -eq 0 ] || die "status $STATUS"
 [ -e "$RUN/score.scr" ] && die "the window's replay wrote the score table"
+
+# ---- 4. Kept without asking -------------------------------------------------
+start_game
+sleep 3
+press Return; sleep 2.5
+press Left; sleep 0.6; press Up; sleep 1.5
+press Escape; sleep 0.8
+press y; sleep 1.5
+press space; sleep 1.5
+xdotool type --clearmodifiers --delay 150 "Kept"
+press Return; sleep 3
+press Up Return; sleep 1
+press y
+wait_end 20
+[ $STATUS -eq 0 ] || die "the kept game ended with $STATUS"
+ls "$RUN/replays" | tr '\n' ' '; echo
+for f in "$RUN"/replays/last.zrp "$RUN"/replays/best-*.zrp; do
+  [ -s "$f" ] || die "no $(basename "$f")"
+  "$HEADLESS" --dir "$RUN" --replay "$f" >/dev/null 2>"$TMP/hl.txt" || die "$(basename "$f"): $(cat "$TMP/hl.txt")"
+  echo "$(basename "$f"): $(cat "$TMP/hl.txt")"
+done
 echo "xvfb replay ok"
