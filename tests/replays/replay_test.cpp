@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/replay.h"
+#include "play/play.h"
 #include "play/world.h"
 #include "scores/scores.h"
 #include "shell/replay_source.h"
@@ -116,6 +117,19 @@ void note_finish(int status, const std::string& line, int at_exit) {
 
 struct Outcome { int status; std::string dump; long long time_us; };
 
+// What a run that was stopped in the middle of the game leaves allocated.
+void release_game() {
+    for (PopupSlot& p : popups) {
+        if (p.text) dos_free(p.text);
+        p.text = nullptr;
+    }
+    free_scores();
+    free_level();
+    if (panel_image) dos_free(panel_image);
+    if (gameover_image) dos_free(gameover_image);
+    panel_image = gameover_image = nullptr;
+}
+
 class ReplayRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,11 +139,7 @@ protected:
         g_finish = Finish{};
     }
     void TearDown() override {
-        for (PopupSlot& p : popups) {
-            if (p.text) dos_free(p.text);
-            p.text = nullptr;
-        }
-        free_scores();
+        release_game();
         pc_set_quit_handler(nullptr);
         replay_set_finish_handler(nullptr);
         hl_reset();
@@ -147,11 +157,7 @@ protected:
             pc_exit(0);   // as the executables end
         });
         Outcome o{r.exited ? r.status : 0, hl_dump_json(), be_now_us()};
-        for (PopupSlot& p : popups) {
-            if (p.text) dos_free(p.text);
-            p.text = nullptr;
-        }
-        free_scores();
+        release_game();
         return o;
     }
     static void record(const char* path) { replay_record_to(path); }
