@@ -310,6 +310,7 @@ std::string replay_compare_now() {
 }
 
 void replay_set_state_source(void (*source)(ReplayState*)) { state_source = source; }
+int replay_has_state_source() { return state_source != nullptr; }
 void replay_add_player_file(const char* base_name) {
     if (base_name && *base_name) player_files.emplace_back(base_name);
 }

@@ -120,6 +120,9 @@ uint32_t replay_crc32(const void* data, size_t n);
 // `frames` set to the platform's own count (key queries made first thing
 // after a clock read: the frame loop's); the source may replace it.
 void replay_set_state_source(void (*source)(ReplayState*));
+// 1 once a source is registered: the program is the game (the SDL backend
+// keeps the game's runs only then, not those of its own tests).
+int replay_has_state_source();
 // File names (compared without the directory and without regard to case)
 // that are the player's own and travel inside the replay.
 void replay_add_player_file(const char* base_name);

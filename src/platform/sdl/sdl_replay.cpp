@@ -67,7 +67,8 @@ void finished(int status, const std::string& line, int at_exit) {
 }  // namespace
 
 // Chooses, once, what this run does: play the replay asked for, record to
-// the file asked for, or keep the run beside the scores.
+// the file asked for, or (in the game, which registers its state) keep the
+// run beside the scores.
 void sdl_replay_start() {
     if (started) return;
     started = true;
@@ -80,7 +81,7 @@ void sdl_replay_start() {
         replay_set_finish_handler(finished);
     } else if (pc_options.record_path) {
         replay_record_to(pc_options.record_path);
-    } else {
+    } else if (replay_has_state_source()) {
         replay_keep_in(pc_options.user_dir ? pc_options.user_dir : ".");
     }
 }
