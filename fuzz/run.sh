@@ -2,8 +2,8 @@
 # Builds the fuzzers with clang in their own build directory and runs each
 # for a bounded time.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# Targets: level image sprites scores (the file loaders) and game (the whole
-# game under a random key stream); default 60 s each, all five.
+# Targets: level image sprites scores replay (the file loaders) and game (the
+# whole game under a random key stream); default 60 s each, all six.
 # Environment: ZP_FUZZ_BUILD (build directory, default build-fuzz in the
 # source tree), JOBS (parallel build jobs, default 2), PARALLEL=1 (run the
 # targets at the same time, one core each, instead of one after another).
@@ -20,7 +20,7 @@ case $secs in
 esac
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(level image sprites scores game)
+[ ${#targets[@]} -eq 0 ] && targets=(level image sprites scores replay game)
 build=${ZP_FUZZ_BUILD:-$src/build-fuzz}
 
 command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is needed (apt-get install clang)"; exit 1; }
@@ -56,6 +56,7 @@ run_target() {
     level)   seed_from_data "$corpus" 'nivel*.bin' ;;
     image)   seed_from_data "$corpus" '*.cim' ;;
     sprites) seed_from_data "$corpus" '*.c8' ;;
+    replay)  cp -n "$src"/tests/replays/*.zrp "$corpus/" ;;
     # The backend's line for each run that ends at the tick limit or after
     # the key stream goes to a closed standard error; libFuzzer and the
     # sanitizers report on their own copy of it.

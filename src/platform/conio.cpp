@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 
 // ===================================================================
 // Keyboard
@@ -39,6 +40,7 @@ int kb_push(int ascii, int scan) {
     kb_ring[(kb_head + kb_used) % KB_CAPACITY] = Keystroke{ascii & 0xFF, scan & 0xFF};
     kb_used++;
     pc_poll_activity();
+    replay_key_pushed(ascii, scan);
     return 1;
 }
 
@@ -76,18 +78,26 @@ void kb_update(long long now_us) {
 
 long long kb_next_repeat_us() { return held_active ? held.next_us : -1; }
 
-int kbhit() {
+namespace {
+// A replay being played puts in here the key its recording got in this wait.
+void idle_for_key() {
+    replay_idle_begin();
+    if (!replay_idle_key()) be_idle_for_key();
+    replay_idle_end();
+}
+
+int kbhit_now() {
     if (kb_pending_scan >= 0) return 1;
     be_pump();
     if (kb_used > 0) return 1;
     if (pc_poll_repeat(PC_POLL_KBHIT, 0)) {
-        be_idle_for_key();
+        idle_for_key();
         pc_poll_waited(PC_POLL_KBHIT);
     }
     return kb_used > 0 ? 1 : 0;
 }
 
-int getch() {
+int getch_now() {
     if (kb_pending_scan >= 0) {
         int scan = kb_pending_scan;
         kb_pending_scan = -1;
@@ -96,7 +106,7 @@ int getch() {
     }
     be_pump();
     while (kb_used == 0) {
-        be_idle_for_key();
+        idle_for_key();
         pc_poll_waited(PC_POLL_KBHIT);
     }
     Keystroke k = kb_ring[kb_head];
@@ -108,6 +118,22 @@ int getch() {
         return 0;
     }
     return k.ascii;
+}
+}  // namespace
+
+// Every call is a key query: what a replay counts its keys by.
+int kbhit() {
+    replay_query_begin(1);
+    int r = kbhit_now();
+    replay_query_end();
+    return r;
+}
+
+int getch() {
+    replay_query_begin(0);
+    int r = getch_now();
+    replay_query_end();
+    return r;
 }
 
 // ===================================================================

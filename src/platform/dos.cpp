@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/conio.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 
 // ---- rand ----
 namespace {
@@ -112,6 +113,7 @@ int dos_printf(const char* format, ...) {
 void pc_set_exit_hook(PcExitHook hook) { exit_hook = hook; }
 
 void pc_exit(int status) {
+    replay_program_exit(status);
     be_shutdown();
     if (con_wrote_colours()) {
         static const char reset[] = "\x1b[0m";
@@ -128,6 +130,7 @@ void pc_exit(int status) {
 void pc_set_quit_handler(void (*handler)()) { quit_handler = handler; }
 
 void pc_quit_requested() {
+    replay_quit_requested();
     if (quit_handler) quit_handler();
     pc_exit(0);
 }
@@ -138,5 +141,6 @@ void pc_core_reset() {
     pc_files_reset();
     con_reset();
     dos_srand_reset();
+    replay_reset();
     quit_handler = nullptr;
 }

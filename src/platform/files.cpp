@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "platform/options.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ bool ours(int handle) { return open_handles.count(handle) != 0; }
 
 }  // namespace
 
-int dos_open(const char* path) {
+namespace {
+int open_read(const char* path) {
     std::string name = read_name(path);
     if (name.empty()) return -1;
     int fd;
@@ -91,8 +93,25 @@ int dos_open(const char* path) {
     return fd;
 }
 
+}  // namespace
+
+// A replay records each file the game reads, and on playback checks it or
+// serves it from the recording.
+int dos_open(const char* path) {
+    int fd = open_read(path);
+    int r = replay_file_opened(path, fd);
+    if (r != fd && fd >= 0) dos_close(fd);
+    if (r >= 0) open_handles.insert(r);
+    return r;
+}
+
 int dos_creat(const char* path) {
     if (fault_creat) return -1;
+    if (replay_playing()) {   // a replay writes nothing
+        int fd = replay_scratch_handle();
+        if (fd >= 0) open_handles.insert(fd);
+        return fd;
+    }
     std::string name = write_name(path);
     if (name.empty()) return -1;
     int fd;
@@ -145,6 +164,7 @@ int dos_close(int handle) {
 }
 
 int dos_setattr(const char* path, int attrib) {
+    if (replay_playing()) return 0;
     std::string name = write_name(path);
     struct stat st;
     if (name.empty() || stat(name.c_str(), &st) != 0) return -1;
@@ -159,6 +179,7 @@ int dos_setattr(const char* path, int attrib) {
 }
 
 int dos_unlink(const char* path) {
+    if (replay_playing()) return 0;
     std::string name = write_name(path);
     if (name.empty()) return -1;
     return unlink(name.c_str()) == 0 ? 0 : -1;
@@ -171,6 +192,7 @@ int dos_flush(int handle) {
 
 int dos_rename(const char* from, const char* to) {
     if (fault_rename) return -1;
+    if (replay_playing()) return 0;
     std::string a = write_name(from), b = write_name(to);
     if (a.empty() || b.empty()) return -1;
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
@@ -215,6 +237,13 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
     if (fault_creat || !path || !*path || !name_out) return -1;
     // Beside the file it will replace, wherever writes of that name go.
     const std::string target = write_name(path);
+    if (replay_playing()) {   // a replay writes nothing: a file in memory
+        if (target.size() + 1 > size) return -1;
+        std::memcpy(name_out, target.c_str(), target.size() + 1);
+        int fd = replay_scratch_handle();
+        if (fd >= 0) open_handles.insert(fd);
+        return fd;
+    }
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static unsigned counter = 0;
     const size_t len = target.size();

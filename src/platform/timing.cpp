@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 
 // ---- Polls into waits ----
 //
@@ -75,6 +76,7 @@ long long pc_refresh_index(long long t_us) {
 
 // ---- The BIOS clock ----
 int32_t bios_clock() {
+    replay_clock_polled();
     int32_t t = pc_ticks_at(be_now_us());
     if (pc_poll_repeat(PC_POLL_CLOCK, t)) {
         be_wait_until(pc_tick_start_us(t + 1), 0);

@@ -7,6 +7,7 @@
 
 #include "files/files.h"
 #include "platform/dos.h"
+#include "platform/replay.h"
 
 uint8_t** scores = nullptr;
 
@@ -288,12 +289,14 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
     uint8_t* table[SCORE_COUNT];
     for (int i = 0; i < SCORE_COUNT; ++i) table[i] = disk[i];
     int16_t result;
+    int16_t kept = -1;   // the rank the entry has in the file written
     if (read_table(path, table) == 0) {
         int16_t at = rank_in(table, value);
         result = 0;
         if (at < SCORE_COUNT) {
             insert_into(table, name, value, at);
             result = write_records(path, table, DURABLE);
+            kept = at;
         }
         // The file now holds the table to show (without the new entry when
         // the other games' entries have all beaten it).
@@ -302,7 +305,11 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
     } else {
         // Nothing sound on disk to add to: this game's table replaces it.
         result = write_records(path, scores, DURABLE);
+        kept = rank;
     }
     dos_unlock_dir(lock);
+    // The platform keeps the game that made the entry as a replay of that
+    // rank (and moves the replays of the entries below down with them).
+    if (result == 0 && kept >= 0) replay_score_kept(kept + 1);
     return result;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/options.h"
 #include "shell/cmdline.h"
+#include "shell/replay_source.h"
 #include "shell/shell.h"
 
 namespace {
@@ -44,6 +45,7 @@ bool make_dirs(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    game_replay_register();
     std::string out, err;
     int status = 0;
     // A first pass only to see whether the game is to start at all: --help,

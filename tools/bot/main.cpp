@@ -26,6 +26,7 @@
 #include "platform/pc_core.h"
 #include "play/world.h"
 #include "scores/scores.h"
+#include "shell/replay_source.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +138,7 @@ long violation_frames = 0;
         for (const auto& [k, n] : violation_kinds) std::printf("  %ld x %s\n", n, k.c_str());
         if (status == 0) status = 1;
     }
+    replay_program_exit(status);   // a recorded run is written now
     remove_scratch();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -519,6 +521,9 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     hl_reset();
+    // ZUMPEK_BOT_RECORD=FILE (an absolute path): the bot's game as a replay.
+    game_replay_register();
+    if (const char* path = std::getenv("ZUMPEK_BOT_RECORD")) replay_record_to(path);
     pc_set_exit_hook(game_exit_hook);
     game_main();
     // The game only returns through its exit box, which the bot never asks for.

@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
+#include "platform/replay.h"
 
 namespace {
 
@@ -37,11 +38,16 @@ bool parse_tick_file(const std::string& s, HlTickFile* out) {
 const char* hl_runner_usage() {
     return "usage: zumpek-headless [--dir DIR] [--keys FILE] [--shot TICK:FILE.png]...\n"
            "                       [--dump TICK:FILE.json]... [--shot-at-exit FILE.png]\n"
-           "                       [--sound-log FILE] [--max-ticks N]\n"
+           "                       [--sound-log FILE] [--max-ticks N] [--record FILE.zrp]\n"
+           "                       [--replay FILE.zrp] [--dump-at-exit FILE.json]\n"
            "Runs the game with virtual time and no window. Key script lines are\n"
-           "\"TICK KEY [KEY...]\"; '#' starts a comment. Exit status: the game's own,\n"
-           "2 for bad options, 3 when the game waits for a key after the script ended,\n"
-           "4 at the tick limit.\n";
+           "\"TICK KEY [KEY...]\"; '#' starts a comment. --record keeps the run as a\n"
+           "replay; --replay plays one back (instead of --keys) as fast as it goes.\n"
+           "Exit status: the game's own, 2 for bad options, 3 when the game waits for\n"
+           "a key after the script ended, 4 at the tick limit. With --replay: 0 when\n"
+           "the game ends as recorded, 5 when it does not (the line names the first\n"
+           "field that differs), 6 when a data file differs from the recorded one,\n"
+           "1 when the replay is damaged or cannot be read.\n";
 }
 
 int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std::string* error) {
@@ -66,7 +72,8 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
             has_value = true;
         }
         static const char* const known[] = {"--dir", "--keys", "--shot", "--dump",
-                                            "--shot-at-exit", "--sound-log", "--max-ticks"};
+                                            "--shot-at-exit", "--sound-log", "--max-ticks",
+                                            "--record", "--replay", "--dump-at-exit"};
         bool is_known = false;
         for (const char* k : known) is_known = is_known || name == k;
         if (!is_known) return fail("unknown option \"" + name + "\"");
@@ -88,11 +95,19 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
             out->shot_at_exit = value;
         } else if (name == "--sound-log") {
             out->sound_log = value;
+        } else if (name == "--record") {
+            out->record = value;
+        } else if (name == "--replay") {
+            out->replay = value;
+        } else if (name == "--dump-at-exit") {
+            out->dump_at_exit = value;
         } else {  // --max-ticks
             if (!parse_count(value, &out->max_ticks) || out->max_ticks == 0)
                 return fail("--max-ticks wants a positive number, not \"" + value + "\"");
         }
     }
+    if (!out->replay.empty() && !out->keys.empty()) return fail("--replay and --keys cannot go together");
+    if (!out->replay.empty() && !out->record.empty()) return fail("--replay and --record cannot go together");
     return 1;
 }
 
@@ -110,6 +125,7 @@ std::string hl_sound_log_text() {
 namespace {
 
 HlRunnerOptions run_opts;
+int replay_status = -1;   // the playback's verdict, which replaces the game's status
 
 std::string absolute(const std::string& path) {
     if (path.empty()) return path;
@@ -138,6 +154,8 @@ void take_dump(void* arg) {
 // The program has ended: the files asked for at the end, then the real exit
 // with the program's own status.
 void finish(int status) {
+    if (replay_status >= 0) status = replay_status;
+    if (!run_opts.dump_at_exit.empty()) write_text(run_opts.dump_at_exit, hl_dump_json());
     if (!run_opts.shot_at_exit.empty() && !hl_write_png(run_opts.shot_at_exit.c_str()))
         std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.shot_at_exit.c_str());
     if (!run_opts.sound_log.empty()) write_text(run_opts.sound_log, hl_sound_log_text());
@@ -146,10 +164,23 @@ void finish(int status) {
     std::exit(status);
 }
 
+// The playback has ended: say how, and end with its status.
+void replay_finished(int status, const std::string& line, int at_exit) {
+    replay_status = status;
+    std::fflush(stdout);
+    if (status == 0)
+        std::fprintf(stderr, "zumpek-headless: the replay ends as recorded\n");
+    else
+        std::fprintf(stderr, "zumpek-headless: the replay differs from its recording: %s\n", line.c_str());
+    if (!at_exit) pc_exit(status);
+}
+
 }  // namespace
 
 int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
     std::string error;
+    replay_status = -1;
+    replay_set_finish_handler(nullptr);
     if (!hl_runner_parse(argc, argv, &run_opts, &error)) {
         std::fprintf(stderr, "zumpek-headless: %s\n%s", error.c_str(), hl_runner_usage());
         return 2;
@@ -163,6 +194,9 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
     run_opts.keys = absolute(run_opts.keys);
     run_opts.shot_at_exit = absolute(run_opts.shot_at_exit);
     run_opts.sound_log = absolute(run_opts.sound_log);
+    run_opts.record = absolute(run_opts.record);
+    run_opts.replay = absolute(run_opts.replay);
+    run_opts.dump_at_exit = absolute(run_opts.dump_at_exit);
     for (HlTickFile& tf : run_opts.shots) tf.path = absolute(tf.path);
     for (HlTickFile& tf : run_opts.dumps) tf.path = absolute(tf.path);
 
@@ -175,6 +209,14 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
         std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", run_opts.dir.c_str());
         return 2;
     }
+    if (!run_opts.replay.empty()) {
+        if (!replay_play(run_opts.replay.c_str(), &error)) {
+            std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
+            return 1;
+        }
+        replay_set_finish_handler(replay_finished);
+    }
+    if (!run_opts.record.empty()) replay_record_to(run_opts.record.c_str());
     hl_set_max_ticks(run_opts.max_ticks);
     for (HlTickFile& tf : run_opts.shots) hl_at_tick(tf.tick, take_shot, &tf);
     for (HlTickFile& tf : run_opts.dumps) hl_at_tick(tf.tick, take_dump, &tf);

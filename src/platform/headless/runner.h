@@ -15,6 +15,9 @@ struct HlRunnerOptions {
     std::string shot_at_exit;   // --shot-at-exit FILE.png
     std::string sound_log;      // --sound-log FILE
     int32_t max_ticks = 0;      // --max-ticks N (0 = no limit)
+    std::string record;         // --record FILE: keep the run as a replay
+    std::string replay;         // --replay FILE: play a replay back instead of keys
+    std::string dump_at_exit;   // --dump-at-exit FILE.json
     bool help = false;          // --help
 };
 
@@ -28,7 +31,9 @@ const char* hl_runner_usage();
 // standard error), --help returns 0 after printing the usage; otherwise the
 // process ends with the program's own exit status, 3 when it waits for a
 // key after the script ended, or 4 at the tick limit, after the shot at exit
-// and the sound log have been written.
+// and the sound log have been written. A replay ends with 0 when the game
+// ends in the recorded state, 5 when a field differs, 6 when a data file
+// differs, and 1 (before the game starts) when the replay cannot be read.
 int hl_runner_main(int argc, const char* const* argv, void (*entry)());
 
 // The sound log as text: one line "MS HZ" per speaker change, the virtual

@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -391,8 +392,11 @@ void quit_requested()
     pc_quit_requested();
 }
 
+long long real_now_us();
+
 void handle_event(const SDL_Event& e)
 {
+    if (sdl_replay_event(e, real_now_us())) return;   // a replay plays: the keys are its controls
     switch (e.type) {
     case SDL_QUIT:
         quit_requested();
@@ -466,7 +470,7 @@ void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
 // Sleeps until `wake` (emulated time) or until an event arrives.
 void sleep_until(long long wake)
 {
-    long long left = wake - be_now_us();
+    long long left = sdl_replay_sleep_us(wake - be_now_us());
     if (left <= 0) return;
     if (video_up && left >= 1500) {
         if (SDL_NumJoysticks() > 0) {
@@ -510,11 +514,18 @@ void reset_state()
 
 // ---- Backend interface ----
 
-long long be_now_us()
+namespace {
+long long real_now_us()
 {
     start_clock();
     Uint64 d = SDL_GetPerformanceCounter() - clock_start;
     return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
+}
+}  // namespace
+
+long long be_now_us()
+{
+    return sdl_replay_clock(real_now_us());
 }
 
 namespace {
@@ -523,6 +534,7 @@ void wait_until(long long t_us, int wake_on_key)
     for (;;) {
         drain_events(nullptr, PUMP_IF_STALE);
         long long now = be_now_us();
+        replay_wait_time(now);
         kb_update(now);
         present_if_due(now);
         if (wake_on_key && kb_count() > 0) return;
@@ -541,6 +553,7 @@ void wait_until(long long t_us, int wake_on_key)
 
 void be_wait_until(long long t_us, int wake_on_key)
 {
+    ReplayWaitScope replay_wait;
     if (!trace_frames) {
         wait_until(t_us, wake_on_key);
         return;
@@ -587,6 +600,7 @@ void be_idle_for_key()
 
 int be_open_display()
 {
+    sdl_replay_start();
     start_clock();
     if (window) return 0;
     trace_startup = env_on("ZUMPEK_TRACE_STARTUP");

@@ -134,3 +134,14 @@ struct SdlStats {
     long long pixels;      // drawable pixels written by the scaler
 };
 SdlStats sdl_stats();
+
+// ---- Replays (sdl_replay.cpp) ----
+// Records this run or plays a replay back, as the options ask (once).
+void sdl_replay_start();
+// Emulated time from real time: the same, except while a replay plays
+// (paused, or eight times as fast while Right is held).
+long long sdl_replay_clock(long long real_us);
+// Real time to sleep for `emul_us` of emulated time.
+long long sdl_replay_sleep_us(long long emul_us);
+// The playback's own keys; 1 when the event must not reach the game.
+int sdl_replay_event(const SDL_Event& e, long long real_us);

@@ -1,0 +1,647 @@
+// Recording and playing back the keys of a run (the format and the stamp
+// are described in replay.h).
+#include "platform/replay.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/conio.h"
+#include "platform/dos.h"
+#include "platform/fonts_internal.h"
+
+uint32_t replay_crc32(const void* data, size_t n) { return zp_crc32(data, n); }
+
+// ===================================================================
+// The file format
+// ===================================================================
+namespace {
+
+void put16(std::vector<uint8_t>& o, uint32_t v) {
+    o.push_back(uint8_t(v));
+    o.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& o, uint32_t v) {
+    put16(o, v & 0xFFFF);
+    put16(o, v >> 16);
+}
+void put64(std::vector<uint8_t>& o, uint64_t v) {
+    put32(o, uint32_t(v));
+    put32(o, uint32_t(v >> 32));
+}
+uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
+uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
+
+}  // namespace
+
+std::vector<uint8_t> replay_encode(const ReplayData& d) {
+    std::vector<uint8_t> o;
+    o.insert(o.end(), {'Z', 'R', 'P', 'L'});
+    put16(o, REPLAY_VERSION);
+    put16(o, 0);
+    put32(o, uint32_t(d.files.size()));
+    put32(o, uint32_t(d.keys.size()));
+    for (const ReplayFileEntry& f : d.files) {
+        o.push_back(f.kind);
+        size_t len = f.name.size() > 255 ? 255 : f.name.size();
+        o.push_back(uint8_t(len));
+        o.insert(o.end(), f.name.begin(), f.name.begin() + long(len));
+        put32(o, f.crc);
+        put32(o, f.kind == REPLAY_FILE_PLAYER ? uint32_t(f.contents.size()) : f.size);
+        if (f.kind == REPLAY_FILE_PLAYER) o.insert(o.end(), f.contents.begin(), f.contents.end());
+    }
+    for (const ReplayKey& k : d.keys) {
+        put32(o, k.query);
+        put32(o, k.where == REPLAY_IDLE ? k.offset_us : 0);
+        o.push_back(k.where);
+        o.push_back(k.ascii);
+        o.push_back(k.scan);
+        o.push_back(0);
+    }
+    o.insert(o.end(), {'Z', 'E', 'N', 'D'});
+    put32(o, d.end.query);
+    put32(o, (d.end.flags & REPLAY_END_IN_QUERY) ? 0 : d.end.wait);
+    o.push_back(d.end.flags);
+    o.push_back(d.end.how);
+    put16(o, uint16_t(d.end.status));
+    put64(o, uint64_t(d.end.time_us));
+    put32(o, uint32_t(d.state.score));
+    put16(o, uint16_t(d.state.lives));
+    put16(o, uint16_t(d.state.level_number));
+    put16(o, uint16_t(d.state.file_number));
+    put16(o, uint16_t(d.state.dots_eaten));
+    put32(o, d.state.frames);
+    put32(o, replay_crc32(o.data(), o.size()));
+    return o;
+}
+
+int replay_decode(const uint8_t* b, size_t n, ReplayData* out, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return 0;
+    };
+    if (!b || n < REPLAY_HEADER_BYTES + REPLAY_TRAILER_BYTES) return fail("too short to be a replay");
+    if (std::memcmp(b, "ZRPL", 4) != 0) return fail("not a zumpek replay (wrong magic)");
+    if (get16(b + 4) != REPLAY_VERSION) return fail("a replay of an unknown version");
+    if (get16(b + 6) != 0) return fail("damaged (reserved header bytes set)");
+    if (replay_crc32(b, n - 4) != get32(b + n - 4)) return fail("damaged or truncated (check value wrong)");
+    const uint32_t n_files = get32(b + 8), n_keys = get32(b + 12);
+    if (n_files > REPLAY_MAX_FILES) return fail("damaged (too many files)");
+    if (n_keys > REPLAY_MAX_KEYS) return fail("damaged (too many keys)");
+    const size_t body_end = n - REPLAY_TRAILER_BYTES;
+    ReplayData d;
+    size_t at = REPLAY_HEADER_BYTES;
+    for (uint32_t i = 0; i < n_files; i++) {
+        if (body_end - at < 2) return fail("damaged (file list cut short)");
+        ReplayFileEntry f;
+        f.kind = b[at];
+        size_t len = b[at + 1];
+        at += 2;
+        if (f.kind > REPLAY_FILE_ABSENT) return fail("damaged (unknown file kind)");
+        if (len == 0) return fail("damaged (empty file name)");
+        if (body_end - at < len + 8) return fail("damaged (file list cut short)");
+        for (size_t k = 0; k < len; k++)
+            if (b[at + k] < 0x20 || b[at + k] == 0x7F) return fail("damaged (control byte in a file name)");
+        f.name.assign(reinterpret_cast<const char*>(b + at), len);
+        at += len;
+        f.crc = get32(b + at);
+        f.size = get32(b + at + 4);
+        at += 8;
+        if (f.kind == REPLAY_FILE_ABSENT && (f.crc || f.size)) return fail("damaged (an absent file with contents)");
+        if (f.kind == REPLAY_FILE_PLAYER) {
+            if (f.size > REPLAY_MAX_PLAYER_FILE) return fail("damaged (a kept file too large)");
+            if (body_end - at < f.size) return fail("damaged (file contents cut short)");
+            f.contents.assign(b + at, b + at + f.size);
+            at += f.size;
+            if (replay_crc32(f.contents.data(), f.contents.size()) != f.crc)
+                return fail("damaged (a kept file does not match its check value)");
+        }
+        d.files.push_back(std::move(f));
+    }
+    if ((body_end - at) / REPLAY_KEY_BYTES < n_keys) return fail("damaged (key list cut short)");
+    if (body_end - at != size_t(n_keys) * REPLAY_KEY_BYTES) return fail("damaged (bytes after the keys)");
+    d.keys.reserve(n_keys);
+    for (uint32_t i = 0; i < n_keys; i++, at += REPLAY_KEY_BYTES) {
+        ReplayKey k;
+        k.query = get32(b + at);
+        k.offset_us = get32(b + at + 4);
+        k.where = b[at + 8];
+        k.ascii = b[at + 9];
+        k.scan = b[at + 10];
+        if (b[at + 11] != 0 || k.where > REPLAY_IDLE) return fail("damaged (bad key entry)");
+        if (k.query == 0) return fail("damaged (a key before the first query)");
+        if (k.where != REPLAY_IDLE && k.offset_us) return fail("damaged (bad key entry)");
+        if (!d.keys.empty()) {
+            const ReplayKey& p = d.keys.back();
+            if (k.query < p.query || (k.query == p.query && k.where < p.where))
+                return fail("damaged (keys out of order)");
+        }
+        d.keys.push_back(k);
+    }
+    const uint8_t* t = b + body_end;
+    if (std::memcmp(t, "ZEND", 4) != 0) return fail("damaged (no trailer)");
+    d.end.query = get32(t + 4);
+    d.end.wait = get32(t + 8);
+    d.end.flags = t[12];
+    d.end.how = t[13];
+    d.end.status = int16_t(get16(t + 14));
+    d.end.time_us = static_cast<long long>(get64(t + 16));
+    if (d.end.flags > (REPLAY_END_IN_QUERY | REPLAY_END_IN_WAIT) || d.end.how > REPLAY_HOW_KEPT)
+        return fail("damaged (bad trailer)");
+    if ((d.end.flags & REPLAY_END_IN_QUERY) ? d.end.wait != 0 : d.end.wait == 0)
+        return fail("damaged (bad trailer)");
+    if (d.end.time_us < 0) return fail("damaged (bad trailer)");
+    if (!d.keys.empty() && d.keys.back().query > d.end.query) return fail("damaged (keys after the end)");
+    d.state.score = int32_t(get32(t + 24));
+    d.state.lives = int16_t(get16(t + 28));
+    d.state.level_number = int16_t(get16(t + 30));
+    d.state.file_number = int16_t(get16(t + 32));
+    d.state.dots_eaten = int16_t(get16(t + 34));
+    d.state.frames = get32(t + 36);
+    if (out) *out = std::move(d);
+    return 1;
+}
+
+// ===================================================================
+// Recording and playback
+// ===================================================================
+namespace {
+
+enum Mode { OFF, RECORD, PLAY };
+Mode mode = OFF;
+void (*state_source)(ReplayState*) = nullptr;
+void (*finish_handler)(int, const std::string&, int) = nullptr;
+std::vector<std::string> player_files;
+std::string record_path;   // --record FILE
+std::string keep_dir;      // else DIR/replays/last.zrp and best-RANK.zrp
+
+ReplayData rec;            // being recorded, or being played
+bool ended = false;        // recording: the end has been stamped
+bool finished = false;     // playback: the end has been reached
+size_t next_key = 0;       // playback: first key not yet put in
+std::vector<bool> file_used;
+bool stop_in_wait = false; // playback: the end lies inside the current wait
+bool pushing = false;      // playback puts a key in (not the player)
+
+// Progress of the game.
+uint32_t queries = 0;
+bool in_query = false, query_is_kbhit = false, in_idle = false;
+long long query_start_us = 0;
+uint32_t waits = 0;        // backend waits since the last query ended
+int wait_depth = 0;
+bool after_clock = false;
+uint32_t frames = 0;
+
+bool is_player_file(const char* name) {
+    const char* base = std::strrchr(name, '/');
+    base = base ? base + 1 : name;
+    for (const std::string& p : player_files)
+        if (strcasecmp(p.c_str(), base) == 0) return true;
+    return false;
+}
+
+ReplayState state_now() {
+    ReplayState s{};
+    s.frames = frames;
+    if (state_source) state_source(&s);
+    return s;
+}
+
+ReplayEnd end_now(uint8_t how, int status) {
+    ReplayEnd e{};
+    e.query = queries;
+    e.how = how;
+    e.status = int16_t(status);
+    e.time_us = be_now_us();
+    if (in_query) {
+        e.flags = REPLAY_END_IN_QUERY;
+    } else if (wait_depth > 0) {
+        e.flags = REPLAY_END_IN_WAIT;
+        e.wait = waits;
+    } else {
+        e.wait = waits + 1;
+    }
+    return e;
+}
+
+// Keys that came after the last query were never seen by the game.
+void drop_unseen_keys(ReplayData* d) {
+    while (!d->keys.empty() && d->keys.back().query > d->end.query) d->keys.pop_back();
+}
+
+bool write_file(const std::string& path, const ReplayData& d) {
+    std::vector<uint8_t> bytes = replay_encode(d);
+    std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "zumpek: cannot write the replay %s\n", path.c_str());
+    }
+    return ok;
+}
+
+std::string replays_dir() {
+    std::string dir = (keep_dir.empty() ? std::string(".") : keep_dir) + "/replays";
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+// ---- Playback ----
+void push_key(const ReplayKey& k) {
+    pushing = true;
+    kb_push(k.ascii, k.scan);
+    pushing = false;
+}
+
+std::string field_line(const char* name, long recorded, long now) {
+    return std::string(name) + ": " + std::to_string(now) + " on playback, " + std::to_string(recorded) +
+           " in the recording";
+}
+
+void finish(int status, const std::string& line, int at_exit = 0) {
+    if (finished) return;
+    finished = true;
+    if (finish_handler) {
+        finish_handler(status, line, at_exit);
+        if (at_exit) return;
+    }
+    if (!line.empty()) std::fprintf(stderr, "zumpek: %s\n", line.c_str());
+    if (!at_exit) pc_exit(status);
+}
+
+void finish_compared(int at_exit = 0) {
+    std::string line = replay_compare_now();
+    finish(line.empty() ? 0 : 5, line, at_exit);
+}
+
+}  // namespace
+
+std::string replay_compare_now() {
+    ReplayState s = state_now();
+    const ReplayState& r = rec.state;
+    if (s.score != r.score) return field_line("score", r.score, s.score);
+    if (s.lives != r.lives) return field_line("lives", r.lives, s.lives);
+    if (s.level_number != r.level_number) return field_line("level_number", r.level_number, s.level_number);
+    if (s.file_number != r.file_number) return field_line("file_number", r.file_number, s.file_number);
+    if (s.dots_eaten != r.dots_eaten) return field_line("dots_eaten", r.dots_eaten, s.dots_eaten);
+    if (s.frames != r.frames) return field_line("frames", long(r.frames), long(s.frames));
+    size_t unread = 0;
+    for (size_t i = next_key; i < rec.keys.size(); i++) {
+        const ReplayKey& k = rec.keys[i];
+        if (k.query < rec.end.query || (k.query == rec.end.query && !(rec.end.flags & REPLAY_END_IN_QUERY)))
+            unread++;
+    }
+    if (unread) return "keys: " + std::to_string(unread) + " of the recorded keys were never read";
+    if (queries < rec.end.query)
+        return "end: the game ended at key query " + std::to_string(queries) + ", the recording at " +
+               std::to_string(rec.end.query);
+    return "";
+}
+
+void replay_set_state_source(void (*source)(ReplayState*)) { state_source = source; }
+int replay_has_state_source() { return state_source != nullptr; }
+void replay_add_player_file(const char* base_name) {
+    if (base_name && *base_name) player_files.emplace_back(base_name);
+}
+void replay_set_finish_handler(void (*handler)(int, const std::string&, int)) { finish_handler = handler; }
+
+namespace {
+// A program that ends by returning from main still leaves its recording.
+void write_at_exit() { replay_program_exit(0); }
+void arm_exit_writer() {
+    static bool armed = false;
+    if (!armed) std::atexit(write_at_exit);
+    armed = true;
+}
+
+}  // namespace
+
+int replay_record_to(const char* path) {
+    if (mode == PLAY || !path || !*path) return 0;
+    arm_exit_writer();
+    mode = RECORD;
+    record_path = path;
+    return 1;
+}
+
+void replay_keep_in(const char* dir) {
+    if (mode == PLAY) return;
+    arm_exit_writer();
+    mode = RECORD;
+    keep_dir = dir && *dir ? dir : ".";
+}
+
+int replay_play(const char* path, std::string* error) {
+    FILE* f = std::fopen(path ? path : "", "rb");
+    if (!f) {
+        if (error) *error = std::string("cannot read the replay ") + (path ? path : "") + ": " + std::strerror(errno);
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > (size_t(REPLAY_MAX_KEYS) + 1) * REPLAY_KEY_BYTES + (size_t(1) << 26)) break;
+    }
+    std::fclose(f);
+    ReplayData d;
+    std::string why;
+    if (!replay_decode(bytes.data(), bytes.size(), &d, &why)) {
+        if (error) *error = std::string("the replay ") + path + " is " + why;
+        return 0;
+    }
+    replay_reset();
+    rec = std::move(d);
+    file_used.assign(rec.files.size(), false);
+    mode = PLAY;
+    return 1;
+}
+
+int replay_playing() { return mode == PLAY; }
+int replay_recording() { return mode == RECORD; }
+
+ReplayData replay_snapshot() {
+    ReplayData d = rec;
+    if (!ended) {
+        d.end = end_now(REPLAY_HOW_EXIT, 0);
+        d.state = state_now();
+        drop_unseen_keys(&d);
+    }
+    return d;
+}
+
+void replay_reset() {
+    mode = OFF;
+    record_path.clear();
+    keep_dir.clear();
+    rec = ReplayData{};
+    ended = finished = stop_in_wait = pushing = false;
+    next_key = 0;
+    file_used.clear();
+    queries = 0;
+    in_query = query_is_kbhit = in_idle = false;
+    query_start_us = 0;
+    waits = 0;
+    wait_depth = 0;
+    after_clock = false;
+    frames = 0;
+}
+
+// ---- Hooks ----
+void replay_query_begin(int is_kbhit) {
+    if (mode == OFF) return;
+    // A query the recording never made: the playback has come to its end.
+    if (mode == PLAY && !finished && queries >= rec.end.query) {
+        finish_compared();
+        return;
+    }
+    queries++;
+    in_query = true;
+    query_is_kbhit = is_kbhit != 0;
+    query_start_us = be_now_us();
+    if (is_kbhit && after_clock) frames++;
+    after_clock = false;
+    if (mode != PLAY || finished) return;
+    if (queries == rec.end.query && (rec.end.flags & REPLAY_END_IN_QUERY)) {
+        finish_compared();
+        return;
+    }
+    // Keys that were waiting when this query looked; an idle key the last
+    // query did not wait for comes too (the replay has left its recording,
+    // which the comparison at the end will tell).
+    while (next_key < rec.keys.size() && rec.keys[next_key].query <= queries &&
+           (rec.keys[next_key].query < queries || rec.keys[next_key].where != REPLAY_IDLE))
+        push_key(rec.keys[next_key++]);
+}
+
+void replay_query_end() {
+    if (mode == OFF) return;
+    in_query = false;
+    waits = 0;
+}
+
+void replay_idle_begin() { in_idle = true; }
+void replay_idle_end() { in_idle = false; }
+
+int replay_idle_key() {
+    if (mode != PLAY || finished) return 0;
+    if (next_key < rec.keys.size() && rec.keys[next_key].query == queries) {
+        const long long due = query_start_us + rec.keys[next_key].offset_us;
+        if (be_now_us() < due) be_wait_until(due, 0);
+        while (next_key < rec.keys.size() && rec.keys[next_key].query == queries)
+            push_key(rec.keys[next_key++]);
+        return 1;
+    }
+    // getch waits until a key comes; none ever will here.
+    if (!query_is_kbhit) finish_compared();
+    return 0;
+}
+
+int replay_idle_blocked() { return mode == PLAY; }
+
+void replay_key_pushed(int ascii, int scan) {
+    if (mode != RECORD || ended || pushing) return;
+    if (rec.keys.size() >= REPLAY_MAX_KEYS) {   // days of keys: the recording ends here
+        rec.end = end_now(REPLAY_HOW_EXIT, 0);
+        rec.state = state_now();
+        drop_unseen_keys(&rec);
+        ended = true;
+        return;
+    }
+    ReplayKey k{};
+    k.ascii = uint8_t(ascii);
+    k.scan = uint8_t(scan);
+    if (!in_query) {
+        k.query = queries + 1;
+        k.where = REPLAY_BEFORE;
+    } else if (in_idle) {
+        k.query = queries;
+        k.where = REPLAY_IDLE;
+        long long off = be_now_us() - query_start_us;
+        k.offset_us = off < 0 ? 0 : off > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(off);
+    } else {
+        k.query = queries;
+        k.where = REPLAY_PUMP;
+    }
+    rec.keys.push_back(k);
+}
+
+void replay_clock_polled() { after_clock = true; }
+
+int replay_file_opened(const char* name, int fd) {
+    if (mode == OFF || !name) return fd;
+    if (mode == RECORD) {
+        if (ended || rec.files.size() >= REPLAY_MAX_FILES) return fd;
+        ReplayFileEntry f{};
+        f.name = std::string(name).substr(0, 255);
+        if (f.name.empty()) return fd;
+        if (fd < 0) {
+            f.kind = REPLAY_FILE_ABSENT;
+        } else {
+            std::vector<uint8_t> all;
+            uint8_t buf[8192];
+            off_t at = 0;
+            ssize_t n;
+            while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+                all.insert(all.end(), buf, buf + n);
+                at += n;
+            }
+            f.crc = replay_crc32(all.data(), all.size());
+            f.size = uint32_t(all.size());
+            f.kind = REPLAY_FILE_DATA;
+            if (is_player_file(name) && all.size() <= REPLAY_MAX_PLAYER_FILE) {
+                f.kind = REPLAY_FILE_PLAYER;
+                f.contents = std::move(all);
+            } else {
+                // Each level is loaded again in every game: once is enough.
+                for (const ReplayFileEntry& g : rec.files)
+                    if (g.kind == REPLAY_FILE_DATA && g.name == f.name && g.crc == f.crc && g.size == f.size)
+                        return fd;
+            }
+        }
+        rec.files.push_back(std::move(f));
+        return fd;
+    }
+    // Playback. The player's files (and files that were absent) come in the
+    // order the recording met them; data files must match one recorded
+    // under their name.
+    size_t i = 0;
+    while (i < rec.files.size() &&
+           (file_used[i] || rec.files[i].kind == REPLAY_FILE_DATA || rec.files[i].name != name))
+        i++;
+    bool is_data = false;
+    if (i == rec.files.size()) {
+        size_t last = rec.files.size();
+        for (size_t k = 0; k < rec.files.size(); k++) {
+            if (rec.files[k].name != name) continue;
+            if (rec.files[k].kind == REPLAY_FILE_DATA) is_data = true;
+            else last = k;
+        }
+        if (!is_data && last == rec.files.size()) {
+            finish(6, std::string("data file ") + name + " was not loaded by the recorded game");
+            return fd;
+        }
+        i = last;   // a data file, or a player's file opened once more: its last form
+    }
+    if (!is_data) {
+        file_used[i] = true;
+        const ReplayFileEntry& f = rec.files[i];
+        if (f.kind == REPLAY_FILE_ABSENT) return -1;
+        int m = replay_scratch_handle();
+        if (m < 0) return fd;
+        size_t done = 0;
+        while (done < f.contents.size()) {
+            ssize_t w = write(m, f.contents.data() + done, f.contents.size() - done);
+            if (w <= 0) break;
+            done += size_t(w);
+        }
+        lseek(m, 0, SEEK_SET);
+        return m;
+    }
+    if (fd < 0) {
+        finish(6, std::string("data file ") + name + " is missing");
+        return fd;
+    }
+    std::vector<uint8_t> all;
+    uint8_t buf[8192];
+    off_t at = 0;
+    ssize_t n;
+    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+        all.insert(all.end(), buf, buf + n);
+        at += n;
+    }
+    const uint32_t crc = replay_crc32(all.data(), all.size());
+    for (const ReplayFileEntry& f : rec.files)
+        if (f.kind == REPLAY_FILE_DATA && f.name == name && f.crc == crc && f.size == all.size()) return fd;
+    finish(6, std::string("data file ") + name + " differs from the recorded one");
+    return fd;
+}
+
+int replay_scratch_handle() {
+    if (mode != PLAY) return -1;
+    return memfd_create("zumpek-replay", MFD_CLOEXEC);
+}
+
+void replay_wait_begin() {
+    if (mode == OFF) return;
+    waits++;
+    wait_depth++;
+    if (mode != PLAY || finished || in_query || wait_depth != 1) return;
+    const ReplayEnd& e = rec.end;
+    if (queries != e.query || (e.flags & REPLAY_END_IN_QUERY) || waits != e.wait) return;
+    if (e.flags & REPLAY_END_IN_WAIT)
+        stop_in_wait = true;   // at the recorded time within this wait, or at its end
+    else
+        finish_compared();
+}
+
+void replay_wait_time(long long now_us) {
+    if (stop_in_wait && now_us >= rec.end.time_us) {
+        stop_in_wait = false;
+        finish_compared();
+    }
+}
+
+long long replay_wait_stop_us() { return stop_in_wait ? rec.end.time_us : -1; }
+
+void replay_wait_end() {
+    if (mode == OFF) return;
+    if (wait_depth > 0) wait_depth--;
+    if (stop_in_wait && wait_depth == 0) {
+        stop_in_wait = false;
+        finish_compared();
+    }
+}
+
+void replay_quit_requested() {
+    if (mode != RECORD || ended) return;
+    rec.end = end_now(REPLAY_HOW_CLOSED, 0);
+    rec.state = state_now();
+    drop_unseen_keys(&rec);
+    ended = true;
+}
+
+void replay_program_exit(int status) {
+    if (mode == PLAY) {
+        if (!finished) finish_compared(1);
+        return;
+    }
+    if (mode != RECORD) return;
+    if (!ended) {
+        rec.end = end_now(REPLAY_HOW_EXIT, status);
+        rec.state = state_now();
+        drop_unseen_keys(&rec);
+        ended = true;
+    }
+    mode = OFF;   // once: the exit may come back through here
+    if (!record_path.empty())
+        write_file(record_path, rec);
+    else if (!keep_dir.empty())
+        write_file(replays_dir() + "/last.zrp", rec);
+}
+
+void replay_score_kept(int rank) {
+    if (mode != RECORD || ended || keep_dir.empty() || rank < 1 || rank > 10) return;
+    const std::string dir = replays_dir();
+    auto best = [&](int r) { return dir + "/best-" + std::to_string(r) + ".zrp"; };
+    // The entries below move down one place, and their games with them.
+    std::remove(best(10).c_str());
+    for (int r = 9; r >= rank; r--) std::rename(best(r).c_str(), best(r + 1).c_str());
+    ReplayData d = rec;
+    d.end = end_now(REPLAY_HOW_KEPT, 0);
+    d.state = state_now();
+    drop_unseen_keys(&d);
+    write_file(best(rank), d);
+}

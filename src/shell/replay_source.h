@@ -1,0 +1,20 @@
+// What a replay keeps of the game's state, for the executables (main and the
+// headless runner) to register with the platform's replays.
+#pragma once
+#include "platform/replay.h"
+#include "play/world.h"
+
+inline void game_replay_state(ReplayState* s) {
+    s->score = score;
+    s->lives = lives;
+    s->level_number = level_number;
+    s->file_number = file_number;
+    s->dots_eaten = dots_eaten;
+}
+
+// The state source, and the score table as the player's own file (it
+// travels inside a replay, so a game replays the same on another machine).
+inline void game_replay_register() {
+    replay_set_state_source(game_replay_state);
+    replay_add_player_file("score.scr");
+}
