@@ -41,10 +41,11 @@ for f in src/platform/*.cpp src/platform/web/*.cpp src/shell/*.cpp src/ui/*.cpp 
          src/play/*.cpp src/actors/*.cpp src/scores/*.cpp src/sound/*.cpp; do
   case $f in
     src/platform/png.cpp) continue ;;   # screenshots through libpng: not in the browser
+    src/shell/main.cpp) continue ;;     # the browser's entry is tools/web/web_main.cpp
   esac
   sources+=("$ROOT/$f")
 done
-sources+=("$NATIVE/generated/linked_fonts.cpp")
+sources+=("$ROOT/tools/web/web_main.cpp" "$NATIVE/generated/linked_fonts.cpp")
 # One object per source, compiled in parallel, each only when its source or
 # a header is newer.
 newest_header=$(find "$ROOT/src" -name '*.h' -printf '%T@\n' | sort -n | tail -1)

@@ -24,6 +24,7 @@ EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.zumpek.sleep(ms); });
 EM_JS(int, web_next_event, (char* code, int code_len, char* key, int key_len, int* mods),
       { return Module.zumpek.nextEvent(code, code_len, key, key_len, mods); });
 EM_JS(int, web_tick, (int tick), { return Module.zumpek.tick(tick); });
+EM_JS(int, web_paused, (), { return Module.zumpek.paused() ? 1 : 0; });
 EM_JS(void, web_frame, (const void* pixels, const int* rects, int n),
       { Module.zumpek.frame(pixels, rects, n); });
 EM_JS(int, web_audio_rate, (), { return Module.zumpek.audioRate(); });
@@ -50,12 +51,10 @@ void show_end(int status)
 void exit_hook(int status)
 {
     show_end(status);
-    emscripten_force_exit(status);
-    std::abort();   // not reached
+    // The run is over: the page shows its end, and the program stays
+    // suspended rather than unwinding through the browser's event loop.
+    for (;;) web_sleep(1e9);
 }
-
-// The program returned from main without pc_exit.
-void at_exit() { show_end(0); }
 
 struct Setup {
     Setup()
@@ -64,7 +63,6 @@ struct Setup {
         con_set_terminal(1);
         pc_capture_output(capture);
         pc_set_exit_hook(exit_hook);
-        std::atexit(at_exit);
     }
 } setup;
 
@@ -194,13 +192,22 @@ void feed_audio(long long now)
 void wait_until(long long t_us, int wake_on_key)
 {
     for (;;) {
+        // Test keys and stops by BIOS tick fall due as the clock passes their
+        // tick within this wait: a wait that has come to its end is not
+        // stopped by a tick that began after that end.
         long long now = be_now_us();
-        int next_tick = web_tick(pc_ticks_at(now));
+        int next_tick = web_tick(pc_ticks_at(now < t_us ? now : t_us));
         drain_keys();
         now = be_now_us();
         kb_update(now);
         present();
         feed_audio(now);
+        // The page may hold the time still (hidden, or a test's stop) at the
+        // moment the clock reached it: nothing goes on until it runs again.
+        if (web_paused()) {
+            web_sleep(1e9);
+            continue;
+        }
         if (wake_on_key && kb_count() > 0) return;
         if (now >= t_us) return;
         long long wake = t_us;

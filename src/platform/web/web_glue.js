@@ -24,8 +24,13 @@ Module.zumpek = (function () {
 
   // ---- Time ----
   Z.paused = function () { for (var k in Z.pausedBy) return true; return false; };
+  // The game's time starts when the program first waits: loading the page
+  // and the program's start-up take no time of the game's, as on a PC
+  // whose program starts at once (and as in the headless backend).
+  var origin = -1;
   Z.clock = function () {
-    return (Z.paused() ? Z.pausedAt : performance.now()) - Z.pausedTotal;
+    if (origin < 0) return 0;
+    return (Z.paused() ? Z.pausedAt : performance.now()) - Z.pausedTotal - origin;
   };
   Z.setPaused = function (why, on) {
     var was = Z.paused();
@@ -117,7 +122,8 @@ Module.zumpek = (function () {
   };
   if (Z.test && params.get('keys')) Z.addKeys(params.get('keys'));
   if (Z.test && params.get('stop')) Z.stopAt = parseInt(params.get('stop'), 10);
-  Z.tick = function (tick) {
+  Z.tick = function (tick) {             // at every wait
+    if (origin < 0) origin = performance.now();
     Z.tickNow = tick;
     while (Z.script.length && Z.script[0].tick <= tick) {
       var k = Z.script.shift();
@@ -209,6 +215,7 @@ Module.zumpek = (function () {
     }).catch(function () {});
   };
   Z.audioRate = function () { return rate; };
+  Z.audioState = function () { return actx ? actx.state : 'none'; };
   Z.audioFeed = function (ptr, n) {
     if (node) node.port.postMessage(HEAPF32.slice(ptr >> 2, (ptr >> 2) + n));
   };
