@@ -225,6 +225,7 @@ class Hidden(unittest.TestCase):
             p.wait_stopped("level 1 in play")
             before = p.picture()
             t0 = p.tick()
+            self.assertEqual(b.js("Module.zumpek.audioState()"), "running", "no sound in play to silence")
             b.js("Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
                  "Module.zumpek.resume(-1); document.dispatchEvent(new Event('visibilitychange'))")
             time.sleep(4.0)   # 73 ticks of play, were the time running
@@ -234,7 +235,6 @@ class Hidden(unittest.TestCase):
             b.js("Object.defineProperty(document, 'hidden', {value: false, configurable: true});"
                  "document.dispatchEvent(new Event('visibilitychange'))")
             b.wait_for("Module.zumpek.tickNow >= %d" % (t0 + 5), 10, "the game going on")
-            self.assertEqual(b.js("Module.zumpek.audioState()"), "running")
         finally:
             b.close()
             s.close()
@@ -297,56 +297,81 @@ class Sound(unittest.TestCase):
         self.assertTrue(web_death, "no whole death reached WebAudio")
         for name, web, ref in (("chomp", web_chomps[-1], chomps[0]), ("death", web_death, death)):
             self.assertEqual([hz for _, hz in web], [hz for _, hz in ref], "%s: the tones differ" % name)
-            # Times: the same to the microsecond where every wait ended on
-            # time; a wake-up later than the core's 2 ms allowance moves the
-            # rest of the effect by its lateness, so a little room is left.
-            worst = max(abs(a[0] - b_[0]) for a, b_ in zip(web, ref))
-            self.assertLess(worst, 15.0, "%s: a change is %.3f ms away from its time" % (name, worst))
+        # A chomp's changes follow one another at the speaker's own pace,
+        # with no wait between them: the same times.
+        worst = max(abs(a[0] - r[0]) for a, r in zip(web_chomps[-1], chomps[0]))
+        self.assertLess(worst, 1.0, "chomp: a change is %.3f ms away from its time" % worst)
+        # A death's notes are 5 ms waits. Each keeps its length; a wake-up
+        # later than the platform's 2 ms allowance (a busy machine) moves
+        # the rest of the sweep by its lateness, so the whole is allowed a
+        # little more than the reference.
+        notes = sorted(web_death[k + 1][0] - web_death[k][0] for k in range(0, DEATH_CHANGES - 1, 2))
+        self.assertAlmostEqual(notes[len(notes) // 2], 5.0, delta=0.1, msg="death: the notes are not 5 ms")
+        length, ref_length = web_death[-1][0], death[-1][0]
+        self.assertGreaterEqual(length, ref_length - 0.5, "death: the sweep is shorter than it should be")
+        self.assertLess(length, ref_length * 1.1, "death: the sweep takes %.1f ms, not %.1f" % (length, ref_length))
         self.assertGreater(stats["played"], 0, "the worklet played no sound")
         self.assertGreater(stats["peak"], 0.05)
         self.assertLess(stats["peak"], 0.35, "louder than the speaker's level")
 
 
-class Leaving(unittest.TestCase):
-    """Exit Game ends the run and shows the exit box as the terminal does."""
+def lines(t):
+    ls = [line.rstrip() for line in t.split("\n")]
+    while ls and not ls[0]:
+        ls.pop(0)
+    while ls and not ls[-1]:
+        ls.pop()
+    return ls
 
-    def test_exit_game_shows_the_exit_box_in_the_page(self):
+
+class Leaving(unittest.TestCase):
+    """The end of a run shows, in the page, what the terminal shows: the
+    exit box in its colours, or a fatal error's line."""
+
+    def end_of(self, keys, remove=None):
+        """What zumpek-headless prints and its status, then the page's
+        text, colour classes and status, for the same keys."""
         tmp = tempfile.mkdtemp(prefix="zumpek-exit-")
         try:
             data = os.path.join(tmp, "data")
             shutil.copytree(DATA, data)
+            if remove:
+                os.remove(os.path.join(data, remove))
             with open(os.path.join(tmp, "k.txt"), "w") as f:
-                f.write("40 Up\n41 Enter\n60 y\n")
-            ref = subprocess.run([HEADLESS, "--dir", data, "--keys", os.path.join(tmp, "k.txt")],
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60).stdout.decode()
+                f.write("".join("%d %s\n" % k for k in keys))
+            run = subprocess.run([HEADLESS, "--dir", data, "--keys", os.path.join(tmp, "k.txt")],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
         b = Browser(1000, 700)
         s = Server(WEB)
         try:
-            b.goto(page_url(s, [(40, "Up"), (41, "Enter"), (60, "y")]))
+            b.goto(page_url(s, keys) + ("&remove=" + remove if remove else ""))
             b.wait_for("Module.zumpek.ended", 30, "the end of the run")
-            text = b.js("document.getElementById('term').textContent")
-            colours = b.js("Array.from(new Set(Array.from(document.querySelectorAll('#term span'))"
-                           ".map(function (e) { return e.className; })))")
-            shown = b.js("!document.getElementById('end').hidden && document.getElementById('stage').hidden")
-            status = b.js("Module.zumpek.status")
+            page = b.js("[document.getElementById('term').textContent, Module.zumpek.status,"
+                        " Array.from(new Set(Array.from(document.querySelectorAll('#term span'))"
+                        ".map(function (e) { return e.className; }))),"
+                        " !document.getElementById('end').hidden && document.getElementById('stage').hidden]")
         finally:
             b.close()
             s.close()
+        return run.stdout.decode(), run.returncode, page
 
-        def lines(t):
-            ls = [line.rstrip() for line in t.split("\n")]
-            while ls and not ls[0]:
-                ls.pop(0)
-            while ls and not ls[-1]:
-                ls.pop()
-            return ls
+    def test_exit_game_shows_the_exit_box_in_its_colours(self):
+        ref, ref_status, (text, status, colours, shown) = self.end_of([(40, "Up"), (41, "Enter"), (60, "y")])
         self.assertTrue(lines(ref), "the headless run printed nothing")
         self.assertEqual(lines(text), lines(ref))
         self.assertGreaterEqual(len(colours), 2, "the box is shown without its colours: %s" % colours)
         self.assertTrue(shown)
-        self.assertEqual(status, 0)
+        self.assertEqual((status, ref_status), (0, 0))
+
+    def test_a_fatal_error_shows_its_line_and_status(self):
+        ref, ref_status, (text, status, _, shown) = self.end_of([(40, "Enter")], remove="nivel1.bin")
+        self.assertEqual(len(lines(ref)), 1, ref)
+        self.assertEqual(lines(text), lines(ref))
+        self.assertTrue(shown)
+        self.assertEqual(status, ref_status)
+        self.assertNotEqual(status, 0)
 
 
 if __name__ == "__main__":

@@ -20,14 +20,6 @@ done
 # Debian's emscripten finds its JavaScript modules (acorn and the rest) there;
 # a Node from elsewhere does not look there by itself.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-# Debian keeps emscripten's cache read-only; a private copy lets it lock.
-export EM_CACHE=${EM_CACHE:-$OUT/em-cache}
-if [ ! -d "$EM_CACHE" ]; then
-  sys_cache=$(dirname "$(readlink -f "$(command -v em++)")")/cache
-  [ -d "$sys_cache" ] || sys_cache=/usr/share/emscripten/cache
-  cp -r "$sys_cache" "$EM_CACHE"
-fi
-
 echo "== native tools and data ($NATIVE) =="
 cmake -S "$ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DZUMPEK_SDL=OFF -DZUMPEK_TESTS=OFF \
   -DZUMPEK_BENCH=OFF >/dev/null

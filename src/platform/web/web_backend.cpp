@@ -20,7 +20,7 @@
 
 // ---- The page's side (web_glue.js) ----
 EM_JS(double, web_clock_ms, (), { return Module.zumpek.clock(); });
-EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.zumpek.sleep(ms); });
+EM_ASYNC_JS(void, web_sleep, (double ms, int precise), { await Module.zumpek.sleep(ms, precise); });
 EM_JS(int, web_next_event, (char* code, int code_len, char* key, int key_len, int* mods),
       { return Module.zumpek.nextEvent(code, code_len, key, key_len, mods); });
 EM_JS(int, web_tick, (int tick), { return Module.zumpek.tick(tick); });
@@ -32,6 +32,7 @@ EM_JS(void, web_audio_feed, (const float* samples, int n), { Module.zumpek.audio
 EM_JS(void, web_audio_stop, (), { Module.zumpek.audioStop(); });
 EM_JS(void, web_tone, (double t_ms, int hz), { Module.zumpek.tone(t_ms, hz); });
 EM_JS(void, web_end, (int status, const char* html), { Module.zumpek.end(status, UTF8ToString(html)); });
+EM_JS(void, web_pace_at, (const void* p), { Module.zumpek.paceAt(p); });
 
 namespace {
 
@@ -53,7 +54,7 @@ void exit_hook(int status)
     show_end(status);
     // The run is over: the page shows its end, and the program stays
     // suspended rather than unwinding through the browser's event loop.
-    for (;;) web_sleep(1e9);
+    for (;;) web_sleep(1e9, 0);
 }
 
 struct Setup {
@@ -188,8 +189,46 @@ void feed_audio(long long now)
     }
 }
 
+// ---- Frame pacing, for measurements ----
+// A frame ends in a wait for the next BIOS tick. The page reads these
+// counters from memory: frames, ticks skipped between two frames close
+// together, ticks spent away from the frame loop (four or more between two
+// waits: a delay, a box), wake-ups more than 2 ms after their tick began,
+// and the latest.
+struct Pace {
+    int32_t frames, missed, late, last_tick, away, spare;
+    double worst_ms;
+};
+Pace pace = {0, 0, 0, -1, 0, 0, 0};
+
+void note_frame(long long t_us)
+{
+    static bool shown = false;
+    if (!shown) {
+        shown = true;
+        web_pace_at(&pace);
+    }
+    const int32_t tick = pc_ticks_at(t_us);
+    pace.frames++;
+    const int32_t gap = pace.last_tick >= 0 ? tick - pace.last_tick : 1;
+    if (gap >= 2 && gap <= 3) pace.missed += gap - 1;
+    else if (gap > 3) pace.away += gap - 1;
+    pace.last_tick = tick;
+    const double late = (be_now_us() - t_us) / 1000.0;
+    if (late > 2.0) pace.late++;
+    if (late > pace.worst_ms) pace.worst_ms = late;
+}
+
 // ---- Waits ----
+void wait_for(long long t_us, int wake_on_key);
+
 void wait_until(long long t_us, int wake_on_key)
+{
+    wait_for(t_us, wake_on_key);
+    if (!wake_on_key && t_us > 0 && pc_tick_start_us(pc_ticks_at(t_us)) == t_us) note_frame(t_us);
+}
+
+void wait_for(long long t_us, int wake_on_key)
 {
     for (;;) {
         // Test keys and stops by BIOS tick fall due as the clock passes their
@@ -205,7 +244,7 @@ void wait_until(long long t_us, int wake_on_key)
         // The page may hold the time still (hidden, or a test's stop) at the
         // moment the clock reached it: nothing goes on until it runs again.
         if (web_paused()) {
-            web_sleep(1e9);
+            web_sleep(1e9, 0);
             continue;
         }
         if (wake_on_key && kb_count() > 0) return;
@@ -219,7 +258,8 @@ void wait_until(long long t_us, int wake_on_key)
         }
         // While a tone sounds the worklet is fed often enough to stay ahead.
         if (audio_busy() && wake > now + 15000) wake = now + 15000;
-        web_sleep((wake - now) / 1000.0);
+        const bool tick_wait = t_us == pc_tick_start_us(pc_ticks_at(t_us));
+        web_sleep((wake - now) / 1000.0, wake_on_key ? 0 : tick_wait ? 1 : 2);
     }
 }
 

@@ -43,15 +43,20 @@ Module.zumpek = (function () {
 
   var channel = new MessageChannel();
   Z.wake = function () { var f = Z.wakeFn; Z.wakeFn = null; if (f) f(); };
-  // Timers are clamped and late by a millisecond or so: a wait sleeps on a
-  // timer until about a millisecond before its end, then yields through
-  // messages, which are not clamped.
-  Z.sleep = function (ms) {
+  // Timers are clamped to 4 ms and often a millisecond or two late. A wait
+  // for a key (precise 0) or for the next BIOS tick (1) sleeps on a timer: a
+  // key wakes the first at once, and a frame that starts late does not move
+  // the next tick. Other timed waits (2: delays, the retrace) sleep on a
+  // timer to a millisecond before their end and yield through messages,
+  // which are neither clamped nor delayed, for the rest (and for the whole
+  // of a short wait such as the 5 ms notes of a sweep): each delay counts
+  // from the end of the one before, so lateness would add up.
+  Z.sleep = function (ms, precise) {
     return new Promise(function (resolve) {
       var timer = 0;
       Z.wakeFn = function () { if (timer) clearTimeout(timer); channel.port1.onmessage = null; resolve(); };
       if (Z.paused()) return;            // until the time runs again (or an event)
-      if (ms >= 2) timer = setTimeout(Z.wake, ms - 1);
+      if (precise < 2 || ms >= 12) timer = setTimeout(Z.wake, precise < 2 ? ms : ms - 1);
       else { channel.port1.onmessage = Z.wake; channel.port2.postMessage(0); }
     });
   };
@@ -124,6 +129,7 @@ Module.zumpek = (function () {
   if (Z.test && params.get('stop')) Z.stopAt = parseInt(params.get('stop'), 10);
   Z.tick = function (tick) {             // at every wait
     if (origin < 0) origin = performance.now();
+    audioRest();
     Z.tickNow = tick;
     while (Z.script.length && Z.script[0].tick <= tick) {
       var k = Z.script.shift();
@@ -163,6 +169,7 @@ Module.zumpek = (function () {
     for (var i = 0; i < pending.length; i += 4)
       ctx2d.putImageData(image, 0, 0, pending[i], pending[i + 1], pending[i + 2], pending[i + 3]);
     pending = [];
+    if (!Z.frames) Z.firstFrameAt = performance.now();   // since the page began to load
     Z.frames++;
   }
   Z.frame = function (pixels, rects, n) {
@@ -216,9 +223,18 @@ Module.zumpek = (function () {
   };
   Z.audioRate = function () { return rate; };
   Z.audioState = function () { return actx ? actx.state : 'none'; };
+  // A context left running plays silence at the sound card's rate; after a
+  // while without sound it rests, and the next sound wakes it.
+  var lastFeed = 0;
   Z.audioFeed = function (ptr, n) {
-    if (node) node.port.postMessage(HEAPF32.slice(ptr >> 2, (ptr >> 2) + n));
+    if (!node) return;
+    lastFeed = performance.now();
+    if (actx.state === 'suspended' && !document.hidden && !Z.paused()) actx.resume();
+    node.port.postMessage(HEAPF32.slice(ptr >> 2, (ptr >> 2) + n));
   };
+  function audioRest() {
+    if (node && actx.state === 'running' && performance.now() - lastFeed > 2000) actx.suspend();
+  }
   Z.audioPause = function (hidden) {
     if (!actx) return;
     if (hidden) { actx.suspend(); if (node) node.port.postMessage('clear'); }
@@ -260,9 +276,22 @@ Module.zumpek = (function () {
         if ((to[0] === '/' ? to : FS.cwd() + '/' + to) === DIR + '/score.scr') persist();
       };
       FS.chdir(DIR);
+      // Test: a data file taken away, to see the game's own error.
+      var gone = Z.test && params.get('remove');
+      if (gone && /^[a-z0-9]+\.[a-z0-9]+$/.test(gone)) { try { FS.unlink(DIR + '/' + gone); } catch (e) {} }
       removeRunDependency('zumpek-scores');
     });
   });
+
+  // ---- Measurements ----
+  var pacePtr = 0;
+  Z.paceAt = function (p) { pacePtr = p; };
+  Z.pace = function () {
+    if (!pacePtr) return null;
+    var i = pacePtr >> 2;
+    return { frames: HEAP32[i], missed: HEAP32[i + 1], late: HEAP32[i + 2], tick: HEAP32[i + 3],
+             away: HEAP32[i + 4], worstMs: HEAPF64[(pacePtr + 24) >> 3] };
+  };
 
   // ---- The end ----
   Z.end = function (status, html) {
