@@ -111,7 +111,10 @@ class Pictures(unittest.TestCase):
     # and Y abandons with the score still 0; a key leaves the game-over
     # picture for the table.
     KEYS = [(50, "Enter"), (56, "Esc"), (80, "y"), (100, "Space"), (140, "Space")]
-    MOMENTS = [(14, "the title"), (40, "the menu"), (55, "level 1's first frame"),
+    # Stops fall in the middle of steady stretches: the browser's drawing
+    # takes real time, which the headless backend's does not, so an
+    # animation runs a little behind (the title's grows for 0.8 s).
+    MOMENTS = [(1, "the title's first frame"), (40, "the menu"), (55, "level 1's first frame"),
                (75, "the question to abandon"), (95, "the game over"), (118, "the high-score table")]
 
     def test_moments_match_the_headless_pictures(self):
