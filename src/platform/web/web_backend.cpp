@@ -5,7 +5,6 @@
 // page. The JavaScript half is web_glue.js; this file holds the logic.
 #include <emscripten.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
