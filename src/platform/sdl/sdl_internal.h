@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "platform/keymap_hid.h"
+#include "platform/synth.h"
 
 // ---- Keyboard: SDL key event -> BIOS keystroke ----
 enum SdlKeyKind {
@@ -48,44 +50,10 @@ SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
                         void* dst, int pitch, int bytes_pp, int dw, int dh, SdlLayout L);
 
 // ---- Speaker ----
-// Tone changes travel from the game thread to the audio thread through a
-// single-producer single-consumer ring.
-struct SpeakerEvent { long long t_us; unsigned hz; };
-struct SpeakerQueue {
-    enum { SIZE = 16384 };
-    SpeakerEvent ev[SIZE];
-    std::atomic<unsigned> head{0};   // next slot the producer writes
-    std::atomic<unsigned> tail{0};   // next slot the consumer reads
-    bool push(const SpeakerEvent& e);
-    bool pop(SpeakerEvent* e);
-    void clear();                    // only while the consumer is stopped
-};
-
-// The frequency a PC speaker really plays for a request of `hz` (the timer
-// divides 1193182 Hz by a 16-bit integer); 0 for hz == 0.
-double sdl_speaker_hz(unsigned hz);
-
-// Square-wave synthesiser: band-limited (polyBLEP), phase-continuous across
-// tone changes, short ramps when the tone starts and stops, a gentle
-// low-pass and a DC blocker; peaks around -15 dBFS.
-struct SpeakerSynth {
-    int rate = 48000;
-    double phase = 0, inc = 0;      // oscillator, cycles and cycles per sample
-    bool on = false;                // the speaker is programmed to sound
-    double env = 0, ramp = 0;       // amplitude envelope and its step per sample
-    double lp = 0, lp_k = 0;        // one-pole low-pass
-    double dc_x = 0, dc_y = 0, dc_r = 0;  // DC blocker
-    bool has_next = false;          // next tone change, already taken from the queue
-    SpeakerEvent next{};
-
-    void init(int sample_rate);
-    void set_tone(unsigned hz);
-    // Renders n samples; sample i belongs to emulated time t0_us + i * 1e6 / rate.
-    // Tone changes due by a sample's time are applied before it, in order.
-    void render(SpeakerQueue& q, int16_t* out, int n, double t0_us);
-};
+// The queue and the synthesiser are the platform's (platform/synth.h).
+inline double sdl_speaker_hz(unsigned hz) { return speaker_hz(hz); }
 enum { SDL_SPEAKER_LATENCY_US = 40000 };  // tones sound this long after their time
-extern const double SDL_SPEAKER_PEAK;     // linear peak level of a steady tone
+inline constexpr double SDL_SPEAKER_PEAK = SPEAKER_PEAK;  // linear peak level of a steady tone
 
 // The audio device (opened lazily; the game runs silently without one).
 void sdl_audio_open();

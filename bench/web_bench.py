@@ -1,0 +1,176 @@
+"""Figures of the browser build, printed: the download's size, the time
+from page load to the title's first frame, the renderer's CPU at the menu
+and in play against a page that only redraws a 640x480 canvas every 55 ms,
+frame pacing over a minute of play, and the length of the death sweep's
+short notes.
+
+    usage: web_bench.py WEB_DIR [SECONDS_OF_PLAY]
+"""
+import gzip
+import os
+import re
+import statistics
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+from browser import Browser, Server  # noqa: E402
+
+REFERENCE_PAGE = """<!doctype html><html><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="480"></canvas><script>
+var ctx = document.getElementById('c').getContext('2d', {alpha: false});
+var img = ctx.createImageData(640, 480), n = 0;
+setInterval(function () {
+  n++;
+  for (var i = 0; i < img.data.length; i += 4) { img.data[i] = n & 255; img.data[i + 3] = 255; }
+  ctx.putImageData(img, 0, 0);
+}, 55);
+</script></body></html>"""
+
+
+def clock_ticks():
+    return os.sysconf("SC_CLK_TCK")
+
+
+def processes_of(root_pid):
+    """(pid, type) of every process under `root_pid`."""
+    children = {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % pid) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(ppid, []).append(int(pid))
+        except OSError:
+            continue
+    out = []
+    todo = [root_pid]
+    while todo:
+        p = todo.pop()
+        try:
+            with open("/proc/%d/cmdline" % p, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        # Chromium rewrites its children's command lines into one string.
+        m = re.search(rb"--type=([\w-]+)", b" ".join(args))
+        kind = m.group(1).decode() if m else "browser"
+        out.append((p, kind))
+        todo.extend(children.get(p, []))
+    return out
+
+
+def cpu_seconds(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / clock_ticks()
+    except OSError:
+        return 0.0
+
+
+def cpu_over(browser, seconds):
+    """Per cent of one core used by the renderers and by every Chromium
+    process over `seconds`."""
+    procs = processes_of(browser.proc.pid)
+    before = {p: cpu_seconds(p) for p, _ in procs}
+    t0 = time.time()
+    time.sleep(seconds)
+    wall = time.time() - t0
+    used = {p: cpu_seconds(p) - before[p] for p, _ in procs}
+    renderer = sum(used[p] for p, k in procs if k == "renderer")
+    return 100 * renderer / wall, 100 * sum(used.values()) / wall
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    web = sys.argv[1]
+    play_s = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
+
+    print("== download ==")
+    raw = packed = 0
+    for name in ("index.html", "index.js", "index.wasm", "index.data"):
+        with open(os.path.join(web, name), "rb") as f:
+            data = f.read()
+        z = len(gzip.compress(data, 9))
+        raw += len(data)
+        packed += z
+        print("  %-11s %8d bytes  %8d gzip" % (name, len(data), z))
+    print("  %-11s %8d bytes  %8d gzip (%.1f KB)" % ("total", raw, packed, packed / 1024))
+
+    server = Server(web)
+    ref_dir = tempfile.mkdtemp(prefix="zumpek-ref-page-")
+    with open(os.path.join(ref_dir, "index.html"), "w") as f:
+        f.write(REFERENCE_PAGE)
+    ref_server = Server(ref_dir)
+    try:
+        print("== page load to the title's first frame (headless Chromium, 5 loads) ==")
+        times = []
+        for _ in range(5):
+            b = Browser(800, 600)
+            try:
+                b.goto(server.url("index.html"))
+                times.append(b.wait_for("Module.zumpek && Module.zumpek.firstFrameAt", 30, "a first frame"))
+            finally:
+                b.close()
+        print("  median %.0f ms (%s)" % (statistics.median(times), ", ".join("%.0f" % t for t in times)))
+
+        print("== CPU, per cent of one core, over 15 s ==")
+        b = Browser(800, 600)
+        try:
+            b.goto(ref_server.url("index.html"))
+            time.sleep(2)
+            r, t = cpu_over(b, 15)
+            print("  reference page (640x480 canvas every 55 ms): renderer %5.1f%%  all of Chromium %5.1f%%" % (r, t))
+        finally:
+            b.close()
+        b = Browser(800, 600)
+        try:
+            b.goto(server.url("index.html?test=1&keys=20:KeyX,400:Enter"))
+            b.wait_for("Module.zumpek.tickNow > 60", 30, "the menu")
+            r, t = cpu_over(b, 15)
+            print("  zumpek at the menu:                           renderer %5.1f%%  all of Chromium %5.1f%%" % (r, t))
+            b.wait_for("Module.zumpek.tickNow > 440", 60, "play")
+            p0 = b.js("Module.zumpek.pace()")
+            f0 = b.js("Module.zumpek.frames")
+            w0 = time.time()
+            r, t = cpu_over(b, 15)
+            print("  zumpek in play (sound on):                    renderer %5.1f%%  all of Chromium %5.1f%%" % (r, t))
+            if play_s > 15:
+                time.sleep(play_s - 15)
+            p1 = b.js("Module.zumpek.pace()")
+            f1 = b.js("Module.zumpek.frames")
+            wall = time.time() - w0
+            frames = p1["frames"] - p0["frames"]
+            ticks = p1["tick"] - p0["tick"]
+            print("== frame pacing over %.0f s of play ==" % wall)
+            away = p1["away"] - p0["away"]
+            print("  %d BIOS ticks in %.1f s (%.1f expected from the wall clock)" % (ticks, wall, wall * 1193182 / 65536))
+            print("  game frames %d, ticks away from the frame loop (deaths, delays) %d, ticks missed %d" % (
+                frames, away, p1["missed"] - p0["missed"]))
+            print("  wake-ups more than 2 ms late: %d; latest %.1f ms; canvas updates %.1f per second" % (
+                p1["late"] - p0["late"], p1["worstMs"], (f1 - f0) / wall))
+            log = b.js("Module.zumpek.toneLog")
+        finally:
+            b.close()
+
+        print("== short waits: the death sweep (74 notes of 5 ms) ==")
+        starts = [i for i, (_, hz) in enumerate(log) if hz == 2000]
+        if starts:
+            i = starts[0]
+            seg = log[i:i + 148]
+            notes = [seg[k + 1][0] - seg[k][0] for k in range(0, len(seg) - 1, 2)]
+            print("  first pass: %.3f ms for 37 notes (%.3f ms as timed by the game's clock); notes %.3f..%.3f ms" % (
+                seg[73][0] - seg[0][0], 37 * 5.0, min(notes), max(notes)))
+        else:
+            print("  no death within the time played")
+    finally:
+        server.close()
+        ref_server.close()
+
+
+if __name__ == "__main__":
+    main()

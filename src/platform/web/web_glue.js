@@ -1,0 +1,307 @@
+// The page's half of zumpek's browser backend: the clock that stands still
+// while the page is hidden, sleeps that wake on input, key events, the
+// canvas, the audio worklet, the scores' persistent storage and the end
+// page. The game's side is web_backend.cpp.
+Module.zumpek = (function () {
+  'use strict';
+  var params = new URLSearchParams(location.search);
+  var Z = {
+    test: params.has('test'),
+    events: [],            // key events for the game: [type, code, key, mods]
+    wakeFn: null,
+    pausedBy: {},          // reasons the game's time stands still
+    pausedAt: 0,
+    pausedTotal: 0,
+    script: [],            // test keys: {tick, code, key}
+    stopAt: -1,            // test: stand still at this BIOS tick
+    stopped: false,
+    tickNow: 0,
+    ended: false,
+    frames: 0,             // canvas updates
+    toneLog: [],           // speaker changes that reached the audio path
+    audioStats: { played: 0, peak: 0, underruns: 0 },
+  };
+
+  // ---- Time ----
+  Z.paused = function () { for (var k in Z.pausedBy) return true; return false; };
+  // The game's time starts when the program first waits: loading the page
+  // and the program's start-up take no time of the game's, as on a PC
+  // whose program starts at once (and as in the headless backend).
+  var origin = -1;
+  Z.clock = function () {
+    if (origin < 0) return 0;
+    return (Z.paused() ? Z.pausedAt : performance.now()) - Z.pausedTotal - origin;
+  };
+  Z.setPaused = function (why, on) {
+    var was = Z.paused();
+    if (on) Z.pausedBy[why] = true; else delete Z.pausedBy[why];
+    var now = performance.now();
+    if (!was && Z.paused()) Z.pausedAt = now;
+    if (was && !Z.paused()) Z.pausedTotal += now - Z.pausedAt;
+    Z.wake();
+  };
+
+  var channel = new MessageChannel();
+  Z.wake = function () { var f = Z.wakeFn; Z.wakeFn = null; if (f) f(); };
+  // Timers are clamped to 4 ms and often a millisecond or two late. A wait
+  // for a key (precise 0) or for the next BIOS tick (1) sleeps on a timer: a
+  // key wakes the first at once, and a frame that starts late does not move
+  // the next tick. Other timed waits (2: delays, the retrace) sleep on a
+  // timer to a millisecond before their end and yield through messages,
+  // which are neither clamped nor delayed, for the rest (and for the whole
+  // of a short wait such as the 5 ms notes of a sweep): each delay counts
+  // from the end of the one before, so lateness would add up.
+  Z.sleep = function (ms, precise) {
+    return new Promise(function (resolve) {
+      var timer = 0;
+      Z.wakeFn = function () { if (timer) clearTimeout(timer); channel.port1.onmessage = null; resolve(); };
+      if (Z.paused()) return;            // until the time runs again (or an event)
+      if (precise < 2 || ms >= 12) timer = setTimeout(Z.wake, precise < 2 ? ms : ms - 1);
+      else { channel.port1.onmessage = Z.wake; channel.port2.postMessage(0); }
+    });
+  };
+
+  // ---- Keys ----
+  // Keys the browser would act on that the game uses: kept from scrolling,
+  // navigating or moving the focus.
+  var kept = /^(Arrow|Page|Home$|End$|Space$|Backspace$|Tab$|Enter$|Escape$|F([1-9]|10)$|Numpad|Key|Digit|Insert$|Delete$)/;
+  var swallowed = {};
+  function mods(e) {
+    var g = function (k) { return e.getModifierState ? e.getModifierState(k) : false; };
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (g('AltGraph') ? 8 : 0) |
+           (g('CapsLock') ? 16 : 0) | (g('NumLock') ? 32 : 0);
+  }
+  function push(ev) { Z.events.push(ev); Z.wake(); }
+  function keydown(e) {
+    if (Z.ended) return;
+    Z.audioStart();
+    if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+      swallowed[e.code] = true;
+      e.preventDefault();
+      if (!e.repeat) Z.toggleFullscreen();
+      return;
+    }
+    if (!e.ctrlKey && !e.metaKey && kept.test(e.code)) e.preventDefault();
+    if (e.repeat) return;             // held keys repeat in the game's own time
+    push([1, e.code, e.key, mods(e)]);
+  }
+  function keyup(e) {
+    if (swallowed[e.code]) { delete swallowed[e.code]; e.preventDefault(); return; }
+    push([2, e.code, '', 0]);
+  }
+  window.addEventListener('keydown', keydown, true);
+  window.addEventListener('keyup', keyup, true);
+  window.addEventListener('blur', function () { swallowed = {}; push([3, '', '', 0]); });
+
+  Z.nextEvent = function (code, codeLen, key, keyLen, modsPtr) {
+    if (Z.paused()) return 0;           // no input while the time stands still
+    var ev = Z.events.shift();
+    if (!ev) return 0;
+    stringToUTF8(ev[1], code, codeLen);
+    stringToUTF8(ev[2], key, keyLen);
+    HEAP32[modsPtr >> 2] = ev[3];
+    return ev[0];
+  };
+
+  // ---- Hidden page: time stands still and the speaker is silent ----
+  Z.setHidden = function (hidden) {
+    if (hidden) push([3, '', '', 0]);
+    Z.setPaused('hidden', hidden);
+    Z.audioPause(hidden);
+  };
+  document.addEventListener('visibilitychange', function () { Z.setHidden(document.hidden); });
+
+  // ---- Test keys and stops, by BIOS tick ----
+  function keyText(code) {
+    var m = /^Key([A-Z])$/.exec(code) || /^Digit([0-9])$/.exec(code);
+    if (m) return code[0] === 'K' ? m[1].toLowerCase() : m[1];
+    return code === 'Space' ? ' ' : code;
+  }
+  Z.addKeys = function (text) {          // "TICK:Code[:key],..."
+    text.split(',').forEach(function (item) {
+      var p = item.split(':');
+      if (p.length < 2) return;
+      Z.script.push({ tick: parseInt(p[0], 10), code: p[1], key: p.length > 2 ? p.slice(2).join(':') : keyText(p[1]) });
+    });
+    Z.script.sort(function (a, b) { return a.tick - b.tick; });
+  };
+  if (Z.test && params.get('keys')) Z.addKeys(params.get('keys'));
+  if (Z.test && params.get('stop')) Z.stopAt = parseInt(params.get('stop'), 10);
+  Z.tick = function (tick) {             // at every wait
+    if (origin < 0) origin = performance.now();
+    audioRest();
+    Z.tickNow = tick;
+    while (Z.script.length && Z.script[0].tick <= tick) {
+      var k = Z.script.shift();
+      var init = { code: k.code, key: k.key, bubbles: true, cancelable: true };
+      window.dispatchEvent(new KeyboardEvent('keydown', init));
+      window.dispatchEvent(new KeyboardEvent('keyup', init));
+    }
+    if (Z.stopAt >= 0 && tick >= Z.stopAt) {
+      Z.stopAt = -1;
+      Z.stopped = true;
+      Z.setPaused('stop', true);
+    }
+    var next = Z.script.length ? Z.script[0].tick : -1;
+    if (Z.stopAt >= 0 && (next < 0 || Z.stopAt < next)) next = Z.stopAt;
+    return next;
+  };
+  Z.resume = function (stopAt) {         // test: run on, to the next stop
+    Z.stopAt = stopAt === undefined ? -1 : stopAt;
+    Z.stopped = false;
+    Z.setPaused('stop', false);
+  };
+
+  // ---- Picture ----
+  var canvas = null, ctx2d = null, image = null, imageBuf = null, imagePtr = 0;
+  var pending = [];
+  Z.rafId = 0;
+  function draw() {
+    Z.rafId = 0;
+    if (!ctx2d) {
+      canvas = document.getElementById('screen');
+      ctx2d = canvas.getContext('2d', { alpha: false });
+    }
+    if (imageBuf !== HEAPU8.buffer || !image) {
+      imageBuf = HEAPU8.buffer;
+      image = new ImageData(new Uint8ClampedArray(imageBuf, imagePtr, 640 * 480 * 4), 640, 480);
+    }
+    for (var i = 0; i < pending.length; i += 4)
+      ctx2d.putImageData(image, 0, 0, pending[i], pending[i + 1], pending[i + 2], pending[i + 3]);
+    pending = [];
+    if (!Z.frames) Z.firstFrameAt = performance.now();   // since the page began to load
+    Z.frames++;
+  }
+  Z.frame = function (pixels, rects, n) {
+    if (imagePtr !== pixels) { imagePtr = pixels; image = null; }
+    if (pending.length > 256) pending = [0, 0, 640, 480];
+    else for (var i = 0; i < n * 4; i++) pending.push(HEAP32[(rects >> 2) + i]);
+    if (!Z.rafId) Z.rafId = requestAnimationFrame(draw);
+  };
+  Z.toggleFullscreen = function () {
+    var el = document.getElementById('stage');
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (el && el.requestFullscreen) el.requestFullscreen().catch(function () {});
+  };
+
+  // ---- Sound ----
+  // The worklet keeps the samples it is sent in a queue and plays them a
+  // short buffer late; it runs dry into silence and fills its buffer again
+  // before the next sound.
+  var worklet = [
+    'class Speaker extends AudioWorkletProcessor {',
+    '  constructor() { super(); this.q = []; this.off = 0; this.have = 0; this.filling = true;',
+    '    this.played = 0; this.peak = 0; this.under = 0; this.n = 0;',
+    '    this.port.onmessage = (e) => { if (e.data === "clear") { this.q = []; this.off = 0; this.have = 0; this.filling = true; return; }',
+    '      this.q.push(e.data); this.have += e.data.length;',
+    '      if (this.have > sampleRate * 0.3) { while (this.have > sampleRate * 0.08) { this.have -= this.q[0].length - this.off; this.q.shift(); this.off = 0; } } }; }',
+    '  process(inputs, outputs) { const out = outputs[0][0]; let i = 0;',
+    '    if (this.filling && this.have >= sampleRate * 0.05) this.filling = false;',
+    '    while (!this.filling && i < out.length && this.q.length) { const b = this.q[0];',
+    '      const k = Math.min(out.length - i, b.length - this.off);',
+    '      for (let j = 0; j < k; j++) { const v = b[this.off + j]; out[i + j] = v; if (v !== 0) { this.played++; const a = Math.abs(v); if (a > this.peak) this.peak = a; } }',
+    '      i += k; this.off += k; this.have -= k; if (this.off >= b.length) { this.q.shift(); this.off = 0; } }',
+    '    if (i < out.length) { out.fill(0, i); if (!this.filling) { this.filling = true; if (this.have === 0 && this.played) this.under++; } }',
+    '    if (++this.n % 40 === 0) this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.under });',
+    '    return true; } }',
+    'registerProcessor("zumpek-speaker", Speaker);',
+  ].join('\n');
+  var actx = null, node = null, rate = 0;
+  Z.audioStart = function () {
+    if (actx || Z.ended || !window.AudioContext) { if (actx && actx.state === 'suspended' && !document.hidden) actx.resume(); return; }
+    actx = new AudioContext({ latencyHint: 'interactive' });
+    if (!actx.audioWorklet) return;       // not a secure context: no sound
+    var url = URL.createObjectURL(new Blob([worklet], { type: 'application/javascript' }));
+    actx.audioWorklet.addModule(url).then(function () {
+      node = new AudioWorkletNode(actx, 'zumpek-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
+      node.port.onmessage = function (e) { Z.audioStats = e.data; };
+      node.connect(actx.destination);
+      rate = actx.sampleRate;
+      if (document.hidden) actx.suspend();
+      Z.wake();
+    }).catch(function () {});
+  };
+  Z.audioRate = function () { return rate; };
+  Z.audioState = function () { return actx ? actx.state : 'none'; };
+  // A context left running plays silence at the sound card's rate; after a
+  // while without sound it rests, and the next sound wakes it.
+  var lastFeed = 0;
+  Z.audioFeed = function (ptr, n) {
+    if (!node) return;
+    lastFeed = performance.now();
+    if (actx.state === 'suspended' && !document.hidden && !Z.paused()) actx.resume();
+    node.port.postMessage(HEAPF32.slice(ptr >> 2, (ptr >> 2) + n));
+  };
+  function audioRest() {
+    if (node && actx.state === 'running' && performance.now() - lastFeed > 2000) actx.suspend();
+  }
+  Z.audioPause = function (hidden) {
+    if (!actx) return;
+    if (hidden) { actx.suspend(); if (node) node.port.postMessage('clear'); }
+    else actx.resume();
+  };
+  Z.audioStop = function () {
+    if (node) node.disconnect();
+    if (actx) actx.close();
+    node = null; rate = 0;
+  };
+  Z.tone = function (t, hz) { if (rate) Z.toneLog.push([t, hz]); };
+
+  // ---- Scores in the browser's storage ----
+  // The game writes "score.scr" in its directory with an atomic rename; the
+  // file is then copied, the same way, into the directory kept in IndexedDB,
+  // and that is written to storage.
+  var DIR = '/zumpek', KEEP = '/keep';
+  Z.saves = 0;
+  function persist() {
+    try {
+      var data = FS.readFile(DIR + '/score.scr');
+      FS.writeFile(KEEP + '/score.tmp', data);
+      FS.rename(KEEP + '/score.tmp', KEEP + '/score.scr');
+    } catch (e) { return; }
+    FS.syncfs(false, function (err) { if (!err) Z.saves++; });
+  }
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(function () {
+    FS.mkdir(KEEP);
+    FS.mount(IDBFS, {}, KEEP);
+    addRunDependency('zumpek-scores');
+    FS.syncfs(true, function () {
+      try {
+        FS.writeFile(DIR + '/score.scr', FS.readFile(KEEP + '/score.scr'));
+      } catch (e) { /* none kept yet: the game writes the default table */ }
+      var rename = FS.rename;
+      FS.rename = function (from, to) {
+        rename(from, to);
+        if ((to[0] === '/' ? to : FS.cwd() + '/' + to) === DIR + '/score.scr') persist();
+      };
+      FS.chdir(DIR);
+      // Test: a data file taken away, to see the game's own error.
+      var gone = Z.test && params.get('remove');
+      if (gone && /^[a-z0-9]+\.[a-z0-9]+$/.test(gone)) { try { FS.unlink(DIR + '/' + gone); } catch (e) {} }
+      removeRunDependency('zumpek-scores');
+    });
+  });
+
+  // ---- Measurements ----
+  var pacePtr = 0;
+  Z.paceAt = function (p) { pacePtr = p; };
+  Z.pace = function () {
+    if (!pacePtr) return null;
+    var i = pacePtr >> 2;
+    return { frames: HEAP32[i], missed: HEAP32[i + 1], late: HEAP32[i + 2], tick: HEAP32[i + 3],
+             away: HEAP32[i + 4], worstMs: HEAPF64[(pacePtr + 24) >> 3] };
+  };
+
+  // ---- The end ----
+  Z.end = function (status, html) {
+    Z.ended = true;
+    Z.status = status;
+    var end = document.getElementById('end');
+    document.getElementById('term').innerHTML = html;
+    document.getElementById('stage').hidden = true;
+    end.hidden = false;
+    document.getElementById('again').focus();
+  };
+  return Z;
+})();

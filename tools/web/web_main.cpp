@@ -1,0 +1,10 @@
+// The browser program's entry: the game, then the platform's one way out,
+// so that the page shows the end of the run as a terminal would (the game
+// leaves through pc_exit itself on "Exit Game" and on fatal errors).
+#include "platform/dos.h"
+#include "shell/shell.h"
+
+int main() {
+    game_main();
+    pc_exit(0);
+}
