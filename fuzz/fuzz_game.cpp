@@ -30,7 +30,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
 

@@ -1,7 +1,7 @@
 // Actors and monsters: steps and drawing, chasers, prey.
 #pragma once
 #include <cstdint>
-#include "play/world.h"
+#include "state/world.h"
 
 // Steps and drawing
 void draw_actor(Actor* actor, int16_t op);

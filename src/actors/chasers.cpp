@@ -4,8 +4,8 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/play.h"
-#include "shell/shell.h"
+#include "board/board.h"
+#include "state/state.h"
 #include "sound/sfx.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/play.h"
+#include "board/board.h"
 #include "sound/sfx.h"
 
 // Runs from the player only about once in flee_odds choices, otherwise tosses

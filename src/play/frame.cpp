@@ -2,7 +2,7 @@
 // movement rules (which way it may go, which dots a step eats).
 #include "play/play.h"
 #include "actors/actors.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "ui/ui.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
@@ -156,7 +156,7 @@ int16_t play_level() {
                 pause_game();
                 break;
             case KEY_ESC:
-                if (ask_yes_no(messages[6]) == 'Y') return PLAY_ABANDONED;
+                if (ask_yes_no(messages[MSG_ABANDON]) == 'Y') return PLAY_ABANDONED;
                 break;
             default:
                 break;

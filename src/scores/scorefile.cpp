@@ -8,8 +8,6 @@
 #include "files/files.h"
 #include "platform/dos.h"
 
-uint8_t** scores = nullptr;
-
 namespace {
 
 enum {

@@ -2,11 +2,11 @@
 #pragma once
 #include <cstdint>
 
-enum { SCORE_COUNT = 10, SCORE_RECORD = 39, SCORE_FILE_BYTES = 390 };
+#include "state/world.h"   // the table itself, `scores`
+
+enum { SCORE_RECORD = 39, SCORE_FILE_BYTES = SCORE_COUNT * SCORE_RECORD };
 enum : uint16_t { SCORE_CHECK_DIVISOR = 0x8BB7 };
 enum : uint8_t { SCORE_SCRAMBLE_OFFSET = 0x11 };
-
-extern uint8_t** scores;      // ten 39-byte stored records, best first
 
 int16_t alloc_scores();
 void free_scores();

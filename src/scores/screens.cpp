@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "scores/scores.h"
-#include "shell/shell.h"
-#include "play/world.h"
+#include "state/state.h"
+#include "state/world.h"
 #include "sound/sfx.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
@@ -52,7 +52,7 @@ void draw_score_screen() {
     }
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
     setcolor(BLUE);
-    const char* heading = messages[7];
+    const char* heading = messages[MSG_BEST_SCORES];
     outtextxy((max_x - 40) / 2 + 20 - textwidth(heading) / 2, 70 - textheight("H") / 2, heading);
 }
 

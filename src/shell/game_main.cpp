@@ -25,7 +25,7 @@ void game_main() {
         } else if (choice == 4) {   // Credits
             show_credits();
         } else if (choice == 5) {   // Exit Game
-            if (ask_yes_no(messages[8]) == 'Y') break;
+            if (ask_yes_no(messages[MSG_EXIT]) == 'Y') break;
         }
     }
     show_exit_screen();

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "shell/shell.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -45,7 +45,7 @@ void draw_title() {
 int16_t main_menu() {
     int16_t left = 155, top = 190, right = max_x - 155, bottom = max_y - 90;
     void* saved = dos_alloc(static_cast<long>(imagesize(left, top, right, bottom)));
-    if (!saved) fatal_error(messages[1]);
+    if (!saved) fatal_error(messages[MSG_NO_MEMORY]);
     getimage(left, top, right, bottom, saved);
 
     raised_panel(left, top, right, bottom, 3, LIGHTGRAY, WHITE, DARKGRAY);

@@ -8,7 +8,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/conio.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 // One code per keystroke: an extended key arrives as 0 and its scan code and
 // comes back as the scan code; a..z come back upper-cased. The comparison is

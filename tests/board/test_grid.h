@@ -8,7 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/world.h"
+#include "state/world.h"
 
 // A cols x rows grid of `fill` installed as `maze` (and `maze_start`) for the
 // object's lifetime.

@@ -3,7 +3,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "play/play.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/harness.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "play/world.h"
+#include "state/world.h"
 
 // The game's random generator, written out from its definition, to predict
 // the numbers the monsters draw.

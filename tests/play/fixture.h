@@ -13,6 +13,7 @@
 #include "files/files.h"
 #include "play/play.h"
 #include "shell/shell.h"
+#include "state/state.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"

@@ -7,7 +7,7 @@
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "play/play.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/harness.h"
 
 namespace {

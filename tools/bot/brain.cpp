@@ -12,7 +12,7 @@
 #include <queue>
 
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "play/world.h"
+#include "state/world.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/pc_core.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
 

@@ -16,7 +16,7 @@
 #include "level_format.h"
 #include "platform/dos.h"
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 
 namespace fs = std::filesystem;
 

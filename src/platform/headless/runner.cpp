@@ -148,7 +148,7 @@ void finish(int status) {
 
 }  // namespace
 
-int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump) {
     std::string error;
     if (!hl_runner_parse(argc, argv, &run_opts, &error)) {
         std::fprintf(stderr, "zumpek-headless: %s\n%s", error.c_str(), hl_runner_usage());
@@ -176,6 +176,7 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
         return 2;
     }
     hl_set_max_ticks(run_opts.max_ticks);
+    hl_set_dump(dump);
     for (HlTickFile& tf : run_opts.shots) hl_at_tick(tf.tick, take_shot, &tf);
     for (HlTickFile& tf : run_opts.dumps) hl_at_tick(tf.tick, take_dump, &tf);
     pc_set_exit_hook(finish);

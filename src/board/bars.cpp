@@ -1,7 +1,7 @@
 // Bars: dropping a bar into the slot the player passed last, the timers that
 // age free-standing bars until they fall, and the stock strip of bars in hand.
-#include "play/play.h"
-#include "shell/shell.h"
+#include "board/board.h"
+#include "state/state.h"
 #include "sound/sfx.h"
 #include "platform/graphics.h"
 
@@ -74,7 +74,7 @@ int16_t vslot_clear() {
 int16_t alloc_bar_timer() {
     for (int16_t i = 0; i < N_BAR_TIMERS; i++)
         if (!bar_timers[i].active) return i;
-    fatal_error(messages[3]);
+    fatal_error(messages[MSG_IMPOSSIBLE]);
 }
 
 void age_bar_timers() {

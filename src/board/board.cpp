@@ -1,7 +1,7 @@
 // Board drawing: the whole play area at the start of a level, and the small
 // routines that change one thing on it during play (a dot, a slot, a bar, the
 // pen door).
-#include "play/play.h"
+#include "board/board.h"
 #include "platform/graphics.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The side panel's number fields and the score pop-ups on the board.
 #include <cstring>
 
-#include "play/play.h"
-#include "shell/shell.h"
+#include "board/board.h"
+#include "state/state.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 
@@ -59,7 +59,7 @@ void show_lives(int16_t value) {
 int16_t alloc_popup() {
     for (int16_t i = 0; i < N_POPUPS; i++)
         if (!popups[i].active) return i;
-    fatal_error(messages[4]);
+    fatal_error(messages[MSG_MEMORY_ACCESS]);
 }
 
 void popup_text(char* text, int32_t points) {

@@ -38,11 +38,14 @@ struct Actor {
     int16_t anim;               // chasers 0/1, prey 0..7
 };
 
+// A pop-up's text buffer holds at most five characters and the NUL.
+enum { POPUP_TEXT_BYTES = 6 };
+
 struct PopupSlot {
     int16_t x, y;
     uint8_t active;
     int16_t age;
-    char* text;                 // 6-byte buffer, allocated once at start-up
+    char* text;                 // POPUP_TEXT_BYTES buffer, allocated once at start-up
 };
 
 struct BarTimer {
@@ -95,6 +98,10 @@ extern int16_t door_col, door_row, door_horizontal;
 extern unsigned char* wall_tile;
 extern unsigned char* panel_image;
 extern unsigned char* gameover_image;
+
+// ---- High-score table: SCORE_COUNT stored records, best first (scores/) ----
+enum { SCORE_COUNT = 10 };
+extern uint8_t** scores;
 
 // ---- Levels and lives ----
 extern int16_t file_number;     // level file to load next, 1 .. 5

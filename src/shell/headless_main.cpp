@@ -2,5 +2,6 @@
 // state dumps and a sound log, for scripted checks and replays.
 #include "platform/headless/runner.h"
 #include "shell/shell.h"
+#include "state/world_json.h"
 
-int main(int argc, char** argv) { return hl_runner_main(argc, argv, game_main); }
+int main(int argc, char** argv) { return hl_runner_main(argc, argv, game_main, world_json); }

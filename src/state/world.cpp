@@ -1,5 +1,5 @@
 // Definitions of the shared world state.
-#include "play/world.h"
+#include "state/world.h"
 
 const char dir_letters[5] = "HPKM";
 
@@ -34,6 +34,8 @@ int16_t door_col = 0, door_row = 0, door_horizontal = 0;
 unsigned char* wall_tile = nullptr;
 unsigned char* panel_image = nullptr;
 unsigned char* gameover_image = nullptr;
+
+uint8_t** scores = nullptr;
 
 int16_t file_number = 1;
 int16_t level_number = 1;

@@ -1,13 +1,11 @@
 // The game state as JSON for scripted checks, keyed by the world state's
-// own names. Kept apart from the rest of the backend: only programs that
-// dump link the game's globals through it.
+// own names.
+#include "state/world_json.h"
+
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/headless/headless.h"
-#include "platform/pc_core.h"
-#include "play/world.h"
-#include "shell/shell.h"
+#include "state/state.h"
+#include "state/world.h"
 
 namespace {
 void field(std::string& out, const char* name, long value, bool last = false) {
@@ -42,9 +40,9 @@ void actors(std::string& out, const char* name, const Actor* list, int n) {
 }
 }  // namespace
 
-std::string hl_dump_json() {
+std::string world_json(int32_t tick) {
     std::string out = "{\n  ";
-    field(out, "tick", pc_ticks_at(be_now_us()), true);
+    field(out, "tick", tick, true);
     out += ",\n  ";
     field(out, "score", score);
     field(out, "lives", lives);
