@@ -1,5 +1,9 @@
 #include "monsters_fixture.h"
 
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "play/play.h"
@@ -10,7 +14,6 @@ namespace {
 enum { PAD = 3 };
 std::vector<std::vector<uint8_t>> g_rows;
 std::vector<uint8_t*> g_table;
-char g_popup_text[N_POPUPS][6];
 }  // namespace
 
 int draws_so_far() {
@@ -22,15 +25,13 @@ int draws_so_far() {
 }
 
 void fresh_world() {
+    take_back_grid();
     fresh_graphics();
     dos_srand_reset();
     sound_on = 0;
     vsync_on = 0;
-    for (int i = 0; i < N_POPUPS; ++i) {
-        popups[i] = PopupSlot{};
-        popups[i].text = g_popup_text[i];
-        g_popup_text[i][0] = 0;
-    }
+    if (!alloc_popup_texts()) std::abort();
+    for (int i = 0; i < N_POPUPS; ++i) popups[i].text[0] = 0;
     for (BarTimer& t : bar_timers) t = BarTimer{};
     for (Actor& a : chasers) a = Actor{};
     for (Actor& a : prey) a = Actor{};
@@ -47,6 +48,21 @@ void fresh_world() {
     setfillstyle(SOLID_FILL, 0);
     put_player(200, 200);  // far from everything unless a test moves it
 }
+
+void take_back_grid() {
+    if (!g_table.empty() && maze == g_table.data() + PAD) maze = maze_start = nullptr;
+}
+
+namespace {
+// The tests here end without a fixture: the grid goes back at each test's end.
+class TakeBackGrid : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { take_back_grid(); }
+};
+const bool g_take_back_grid = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TakeBackGrid);
+    return true;
+}();
+}  // namespace
 
 void build_grid(const std::vector<std::string>& coarse, uint8_t outside_rows, uint8_t outside_cols) {
     int rows = static_cast<int>(coarse.size()) * 5;

@@ -35,6 +35,9 @@ void fresh_world();
 // centre cell at (5*cx + 2, 5*cy + 2). Outside the grid lie rows full of
 // `outside_rows` and columns of `outside_cols`, so a read beyond the edge
 // finds them.
+// The grid build_grid made is the fixture's own memory: it leaves the world
+// state here (every test calls it before it ends, or fresh_world does).
+void take_back_grid();
 void build_grid(const std::vector<std::string>& coarse, uint8_t outside_rows = CELL_WALL,
                 uint8_t outside_cols = CELL_WALL);
 

@@ -189,12 +189,6 @@ inline void write_data_files() {
     });
 }
 
-// The ten pop-up text buffers that start-up allocates.
-inline void give_popup_buffers() {
-    static char buffers[N_POPUPS][8];
-    for (int i = 0; i < N_POPUPS; i++) popups[i].text = buffers[i];
-}
-
 // What a test looks at after a frame.
 struct Snap {
     int32_t tick = 0;
@@ -313,15 +307,16 @@ inline int count_colour(const std::vector<uint8_t>& px, int x1, int y1, int x2, 
 }
 
 // The world every play test starts from: a scratch directory with the data
-// files, graphics on, the pop-up buffers and the score table as start-up
-// leaves them, sound and retrace waits off (they cost virtual time).
+// files, graphics on, the world reset, the pop-up buffers and the score
+// table as start-up leaves them, sound and retrace waits off (they cost
+// virtual time).
 class World : public ::testing::Test {
 protected:
     ScratchDir dir;
     void SetUp() override {
         fresh_graphics();
         write_data_files();
-        give_popup_buffers();
+        ASSERT_EQ(alloc_popup_texts(), 1);
         clear_popups();
         clear_bar_timers();
         sound_on = 0;
@@ -336,10 +331,7 @@ protected:
         trap_bonus = 0;
     }
     void TearDown() override {
-        if (maze) free_level();
-        free_scores();
-        dos_free(panel_image);
-        panel_image = nullptr;
+        world_free();
         pc_faults_clear();
         sound_on = 1;
         vsync_on = 1;

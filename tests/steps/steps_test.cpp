@@ -49,6 +49,7 @@ protected:
         hl_sound_log_clear();
     }
     void TearDown() override {
+        forget_actor_images();
         for (auto* s : sprites) dos_free(s);
     }
     void setup_actor(Actor& a, int col, int row, int16_t dir) {

@@ -10,6 +10,10 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "state/state.h"
+#include "state/world.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 struct ExitThrown { int status; };
@@ -74,3 +78,26 @@ void fresh_graphics() {
     int drv = VGA, mode = VGAHI;
     initgraph(&drv, &mode, "");
 }
+
+void forget_actor_images() {
+    for (Actor* list : {&player, chasers, prey}) {
+        int n = list == &player ? 1 : MAX_MONSTERS;
+        for (int i = 0; i < n; i++)
+            for (unsigned char*& image : list[i].images) image = nullptr;
+    }
+}
+
+namespace {
+// Puts the world back before every test, so that no test sees what the one
+// before it (in any order, any repeat) left behind.
+class WorldResetEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        pc_faults_clear();
+        world_reset();
+    }
+};
+const bool g_world_reset_each_test = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WorldResetEachTest);
+    return true;
+}();
+}  // namespace
