@@ -3,6 +3,7 @@
 #include "play/play.h"
 #include "actors/actors.h"
 #include "state/state.h"
+#include "state/observer.h"
 #include "ui/ui.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
@@ -185,6 +186,7 @@ int16_t play_level() {
 
         while (bios_clock() - t0 < 1) {
         }
+        game_frame_ended();
         if (dots_eaten == dots_total) return PLAY_WON;
     }
 }

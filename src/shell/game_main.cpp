@@ -4,6 +4,7 @@
 #include "play/play.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
+#include "state/observer.h"
 #include "ui/ui.h"
 
 void game_main() {
@@ -13,7 +14,9 @@ void game_main() {
         int16_t choice = main_menu();
         if (choice == 0) {          // New Game
             clearviewport();
+            game_event(GAME_EVENT_GAME_START, 0);
             run_game();
+            game_event(GAME_EVENT_GAME_END, score);
             end_game();
             draw_title();
         } else if (choice == 1 || choice == 3) {   // Options, Instructions

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "shell/shell.h"
+#include "state/observer.h"
 #include "state/world.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
@@ -72,6 +73,7 @@ int16_t main_menu() {
 
     // Keys typed while the title was drawn do not count.
     flush_keys();
+    game_event(GAME_EVENT_SCREEN, SCREEN_MAIN_MENU);
     int16_t sel = 0;
     int16_t key = ' ';
     for (;;) {

@@ -116,4 +116,5 @@ void world_reset() {
 
     file_number = 1;
     level_number = 1;
+    frames_played = 0;
 }

@@ -39,3 +39,4 @@ uint8_t** scores = nullptr;
 
 int16_t file_number = 1;
 int16_t level_number = 1;
+int32_t frames_played = 0;

@@ -106,6 +106,7 @@ extern uint8_t** scores;
 // ---- Levels and lives ----
 extern int16_t file_number;     // level file to load next, 1 .. 5
 extern int16_t level_number;    // level counter shown on the panel
+extern int32_t frames_played;   // frames of play since world_reset (state/observer.h)
 
 // Safe read of a grid cell: a cell outside the grid holds nothing (0).
 static inline uint8_t maze_at(int col, int row) {
