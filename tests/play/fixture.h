@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/files.h"
+#include "level_format.h"
 #include "play/play.h"
 #include "shell/shell.h"
 #include "state/state.h"
@@ -30,10 +31,11 @@ struct Monster {
     int col, row, dir;
 };
 
-// A level in the form of its file. Map characters: ' ' empty, '.' dot,
-// '|' vertical slot, '-' horizontal slot, 'v' standing vertical bar code,
-// 'h' standing horizontal bar code, '#' wall, '=' horizontal door,
-// '"' vertical door, 'm' a monster mark (12).
+// A level in the form of its file. Map characters: the level sources'
+// alphabet (level_cell_code: ' ' empty, '.' dot, '|' vertical slot, '-'
+// horizontal slot, 'v' standing vertical bar code, 'h' standing horizontal
+// bar code, '#' wall, '=' horizontal door, '"' vertical door) and 'm', a
+// monster's mark (CELL_ACTOR).
 struct Level {
     std::string tile = "wall.cim";
     std::vector<std::string> map;
@@ -44,18 +46,9 @@ struct Level {
 };
 
 inline uint8_t cell_code(char ch) {
-    switch (ch) {
-    case '.': return CELL_DOT;
-    case '|': return CELL_VSLOT;
-    case '-': return CELL_HSLOT;
-    case 'v': return CELL_VBAR;
-    case 'h': return CELL_HBAR;
-    case '#': return CELL_WALL;
-    case '=': return CELL_HDOOR;
-    case '"': return CELL_VDOOR;
-    case 'm': return CELL_ACTOR;
-    default: return CELL_EMPTY;
-    }
+    if (ch == 'm') return CELL_ACTOR;
+    int code = level_cell_code(ch);
+    return static_cast<uint8_t>(code < 0 ? CELL_EMPTY : code);
 }
 
 // A blank map of `cols` x `rows` with a dot in cell (0, 0): no player centre
@@ -66,49 +59,34 @@ inline std::vector<std::string> open_map(int cols, int rows, bool keep_alive = t
     return m;
 }
 
-inline void put_word(std::string& s, int v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-inline void put_name(std::string& s, const std::string& name) {
-    s += name;
-    s.push_back('\0');
-}
-
 inline std::string level_bytes(int number, const Level& lv) {
-    std::string s;
-    put_word(s, number * LEVEL_TAG_FACTOR);
-    put_name(s, lv.tile);
-    int rows = static_cast<int>(lv.map.size());
-    int cols = rows ? static_cast<int>(lv.map[0].size()) : 0;
-    put_word(s, cols);
-    put_word(s, rows);
-    put_word(s, static_cast<int>(lv.chasers.size()));
-    put_word(s, static_cast<int>(lv.prey.size()));
-    for (const auto* group : {&lv.chasers, &lv.prey})
-        for (const Monster& m : *group) {
-            put_name(s, m.sprite);
-            put_word(s, m.col);
-            put_word(s, m.row);
-            s.push_back(static_cast<char>(m.dir));
-        }
-    put_word(s, lv.player_col);
-    put_word(s, lv.player_row);
-    s.push_back(static_cast<char>(lv.player_dir));
-    put_word(s, lv.start_slot_horizontal);
-    put_word(s, lv.bar_stock);
-    put_word(s, lv.chase_odds);
-    put_word(s, lv.flee_odds);
-    put_word(s, lv.bar_life);
-    put_word(s, lv.has_door);
-    put_word(s, lv.outline);
-    for (const std::string& row : lv.map)
-        for (char ch : row) s.push_back(static_cast<char>(cell_code(ch)));
-    return s;
+    LevelData d = level_from_map(lv.map, "m", {CELL_ACTOR});
+    d.tag = static_cast<int16_t>(number * LEVEL_TAG_FACTOR);
+    d.tile = lv.tile;
+    for (const Monster& m : lv.chasers)
+        d.chasers.push_back({m.sprite, static_cast<int16_t>(m.col), static_cast<int16_t>(m.row), static_cast<uint8_t>(m.dir)});
+    for (const Monster& m : lv.prey)
+        d.prey.push_back({m.sprite, static_cast<int16_t>(m.col), static_cast<int16_t>(m.row), static_cast<uint8_t>(m.dir)});
+    d.player_col = static_cast<int16_t>(lv.player_col);
+    d.player_row = static_cast<int16_t>(lv.player_row);
+    d.player_dir = static_cast<uint8_t>(lv.player_dir);
+    d.start_slot = static_cast<int16_t>(lv.start_slot_horizontal);
+    d.bar_stock = static_cast<int16_t>(lv.bar_stock);
+    d.chase_odds = static_cast<int16_t>(lv.chase_odds);
+    d.flee_odds = static_cast<int16_t>(lv.flee_odds);
+    d.bar_life = static_cast<int16_t>(lv.bar_life);
+    d.door = static_cast<int16_t>(lv.has_door);
+    d.outline = static_cast<int16_t>(lv.outline);
+    return write_level_bin(d);
 }
 
 inline void write_level(int number, const Level& lv) {
     write_file("nivel" + std::to_string(number) + ".bin", level_bytes(number, lv));
+}
+
+inline void put_word(std::string& s, int v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 
 // Draws with `draw` in the top-left corner of a cleared screen and takes the

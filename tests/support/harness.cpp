@@ -70,13 +70,7 @@ std::string read_file(const std::string& name) {
 
 void fresh_graphics() {
     hl_reset();
-    registerfarbgidriver(EGAVGA_driver_far);
-    registerfarbgifont(triplex_font_far);
-    registerfarbgifont(european_font_far);
-    registerfarbgifont(complex_font_far);
-    registerfarbgifont(triplex_script_font_far);
-    int drv = VGA, mode = VGAHI;
-    initgraph(&drv, &mode, "");
+    gfx_open_vga();
 }
 
 void forget_actor_images() {

@@ -67,17 +67,9 @@ const CellChar standard_chars[] = {
     {'"', CELL_VDOOR},
 };
 
-bool is_standard_char(char c) {
-    for (const auto& s : standard_chars)
-        if (s.ch == c) return true;
-    return false;
-}
+bool is_standard_char(char c) { return level_cell_code(c) >= 0; }
 
-int standard_char_of(uint8_t code) {
-    for (const auto& s : standard_chars)
-        if (s.code == code) return s.ch;
-    return -1;
-}
+int standard_char_of(uint8_t code) { return level_cell_char(code); }
 
 std::vector<std::string> split(const std::string& s) {
     std::vector<std::string> out;
@@ -119,6 +111,33 @@ struct SourceParser {
 
 }  // namespace
 
+int level_cell_code(char ch) {
+    for (const auto& s : standard_chars)
+        if (s.ch == ch) return s.code;
+    return -1;
+}
+
+int level_cell_char(uint8_t code) {
+    for (const auto& s : standard_chars)
+        if (s.code == code) return s.ch;
+    return -1;
+}
+
+LevelData level_from_map(const std::vector<std::string>& map, const std::string& extra_chars,
+                         const std::vector<uint8_t>& extra_codes) {
+    LevelData l;
+    l.rows = static_cast<int16_t>(map.size());
+    l.cols = map.empty() ? 0 : static_cast<int16_t>(map[0].size());
+    for (const std::string& row : map)
+        for (char ch : row) {
+            int code = level_cell_code(ch);
+            size_t extra = extra_chars.find(ch);
+            if (extra != std::string::npos && extra < extra_codes.size()) code = extra_codes[extra];
+            l.grid.push_back(static_cast<uint8_t>(code < 0 ? CELL_EMPTY : code));
+        }
+    return l;
+}
+
 std::string direction_name(uint8_t dir) {
     switch (dir) {
     case DIR_UP: return "Up";
@@ -145,7 +164,7 @@ bool read_level_bin(const std::string& bytes, LevelData& out, std::string& error
         auto& list = kind == 0 ? l.chasers : l.prey;
         const char* what = kind == 0 ? "chaser" : "prey";
         for (int i = 0; i < (kind == 0 ? n_ch : n_pr); i++) {
-            MonsterSpec m;
+            LevelMonster m;
             std::string field = std::string(what) + " " + std::to_string(i);
             if (!in.name(m.sprite, SPRITE_NAME_MAX, (field + " sprite-set name").c_str())) return false;
             if (!in.word(m.col, (field + " start column").c_str()) ||
@@ -296,7 +315,7 @@ bool parse_level_source(const std::string& text, LevelData& out, std::string& er
             if (!once(key)) return false;
         } else if (key == "chaser" || key == "prey") {
             auto& list = key == "chaser" ? l.chasers : l.prey;
-            MonsterSpec m;
+            LevelMonster m;
             long c, r;
             if (t.size() != 5 || !parse_int(t[2], -32768, 32767, c) || !parse_int(t[3], -32768, 32767, r) ||
                 !parse_direction(t[4], m.dir))
