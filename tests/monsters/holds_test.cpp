@@ -17,8 +17,8 @@
 
 namespace {
 
-const std::vector<std::string> kOpen5 = {".....", ".....", ".....", ".....", "....."};
-const std::vector<std::string> kOpen7x5 = {".......", ".......", ".......", ".......", "......."};
+const std::vector<std::string> kOpen5 = {"     ", "     ", "     ", "     ", "     "};
+const std::vector<std::string> kOpen7x5 = {"       ", "       ", "       ", "       ", "       "};
 
 // Holds a monster at (col, row) moving down with a horizontal bar in its
 // right column, as a drop at (col + 2, row) leaves it.
@@ -408,7 +408,7 @@ TEST_P(FreeCatch, BeforeAndAfterTheMove) {
     for (bool is_prey : {false, true}) {
         SCOPED_TRACE(is_prey ? "prey" : "chaser");
         fresh_world();
-        build_grid({"XXXXXXX", ".......", "XXXXXXX"});
+        build_grid({"#######", "       ", "#######"});
         put_player(c.player_col, 7);
         int32_t score0 = score;
         Actor* m = is_prey ? put_prey(12, 7, c.dir) : put_chaser(12, 7, c.dir);
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChaserCatch, KillPlayerSoundsDeathAndWaitsASecond) {
     fresh_world();
-    build_grid({"XXXXXXX", ".......", "XXXXXXX"});
+    build_grid({"#######", "       ", "#######"});
     sound_on = 1;
     hl_sound_log_clear();
     put_player(14, 7);
@@ -466,7 +466,7 @@ TEST(Capture, HeldPreyLeavesItsBarToATimer) {
     std::vector<std::pair<int, int>> dot = dot_pixels();
     ASSERT_FALSE(dot.empty());
     fresh_world();
-    build_grid({":::::", ":::::", ":::::", ":::::", ":::::"});
+    build_grid({".....", ".....", ".....", ".....", "....."});
     bar_stock = 3;
     bars_out = 1;
     Actor* p = put_prey(12, 12, DIR_DOWN);

@@ -1,5 +1,7 @@
 #include "monsters_fixture.h"
 
+#include "level_format.h"
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -74,8 +76,8 @@ void build_grid(const std::vector<std::string>& coarse, uint8_t outside_rows, ui
         for (int c = 0; c < cols + 2 * PAD; ++c) {
             uint8_t v = outside ? outside_rows : outside_cols;
             if (!outside && c >= PAD && c < cols + PAD) {
-                char ch = coarse[(r - PAD) / 5][(c - PAD) / 5];
-                v = ch == 'X' ? CELL_WALL : ch == ':' ? CELL_DOT : CELL_EMPTY;
+                int code = level_cell_code(coarse[(r - PAD) / 5][(c - PAD) / 5]);
+                v = static_cast<uint8_t>(code < 0 ? CELL_EMPTY : code);
             }
             g_rows[r][c] = v;
         }

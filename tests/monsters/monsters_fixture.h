@@ -31,7 +31,8 @@ int draws_so_far();
 void fresh_world();
 
 // Builds the grid from a coarse map in which every character is a 5x5 block
-// of cells: 'X' wall, '.' empty, ':' dots. A coarse block (cx, cy) has its
+// of cells, in the level sources' alphabet (level_cell_code): '#' wall,
+// ' ' empty, '.' dots. A coarse block (cx, cy) has its
 // centre cell at (5*cx + 2, 5*cy + 2). Outside the grid lie rows full of
 // `outside_rows` and columns of `outside_cols`, so a read beyond the edge
 // finds them.
