@@ -17,15 +17,15 @@ static int16_t is_monster_cell(uint8_t code) {
 
 int16_t drop_bar() {
     if (bars_out >= bar_stock) return 0;
-    if (distance(drop_col, player.col) <= 2 && distance(drop_row, player.row) <= 2) return 1;
+    if (distance(drop_col(), player.col) <= 2 && distance(drop_row(), player.row) <= 2) return 1;
 
     // From here on the request is used up, whether or not a bar drops.
-    if (drop_col == 0 || !in_grid(drop_col, drop_row)) return 0;
+    if (drop_col() == 0 || !in_grid(drop_col(), drop_row())) return 0;
     int16_t t;
     if (slot_horizontal) {
-        if (maze[drop_row][drop_col] == CELL_HBAR) return 0;
-        maze[drop_row][drop_col] = CELL_HBAR;
-        draw_hbar(drop_col - 4, drop_row, BAR_STANDING);
+        if (maze[drop_row()][drop_col()] == CELL_HBAR) return 0;
+        maze[drop_row()][drop_col()] = CELL_HBAR;
+        draw_hbar(drop_col() - 4, drop_row(), BAR_STANDING);
         sfx_bar_drop();
         // The timer is taken before the monster test: a full table ends the
         // game even when the bar lands on a monster.
@@ -33,21 +33,21 @@ int16_t drop_bar() {
         bar_timers[t].active = static_cast<uint8_t>(hslot_clear());
         if (bar_timers[t].active) {
             bar_timers[t].age = 0;
-            bar_timers[t].col = drop_col;
-            bar_timers[t].row = drop_row;
+            bar_timers[t].col = drop_col();
+            bar_timers[t].row = drop_row();
             bar_timers[t].vertical = 0;
         }
     } else {
-        if (maze[drop_row][drop_col] == CELL_VBAR) return 0;
-        maze[drop_row][drop_col] = CELL_VBAR;
-        draw_vbar(drop_col, drop_row - 4, BAR_STANDING);
+        if (maze[drop_row()][drop_col()] == CELL_VBAR) return 0;
+        maze[drop_row()][drop_col()] = CELL_VBAR;
+        draw_vbar(drop_col(), drop_row() - 4, BAR_STANDING);
         sfx_bar_drop();
         t = alloc_bar_timer();
         bar_timers[t].active = static_cast<uint8_t>(vslot_clear());
         if (bar_timers[t].active) {
             bar_timers[t].age = 0;
-            bar_timers[t].col = drop_col;
-            bar_timers[t].row = drop_row;
+            bar_timers[t].col = drop_col();
+            bar_timers[t].row = drop_row();
             bar_timers[t].vertical = 1;
         }
     }
@@ -60,14 +60,14 @@ int16_t drop_bar() {
 // column (horizontal bar) or middle row (vertical bar), within two cells of
 // the bar. Cells beyond the grid's edge hold nothing.
 int16_t hslot_clear() {
-    for (int16_t r = drop_row - 2; r <= drop_row + 2; r++)
-        if (is_monster_cell(maze_at(drop_col - 2, r))) return 0;
+    for (int16_t r = drop_row() - 2; r <= drop_row() + 2; r++)
+        if (is_monster_cell(maze_at(drop_col() - 2, r))) return 0;
     return 1;
 }
 
 int16_t vslot_clear() {
-    for (int16_t c = drop_col - 2; c <= drop_col + 2; c++)
-        if (is_monster_cell(maze_at(c, drop_row - 2))) return 0;
+    for (int16_t c = drop_col() - 2; c <= drop_col() + 2; c++)
+        if (is_monster_cell(maze_at(c, drop_row() - 2))) return 0;
     return 1;
 }
 

@@ -116,8 +116,8 @@ int16_t play_level() {
     place_actor(&player);
     slot_col = 0;
     slot_row = 0;
-    drop_col = 0;
-    drop_row = 0;
+    drop_col() = 0;
+    drop_row() = 0;
     slot_horizontal = start_slot_horizontal;
     place_chasers();
     place_prey();
@@ -181,8 +181,8 @@ int16_t play_level() {
         for (int16_t i = 0; i < n_prey; i++) update_prey(i);
         age_bar_timers();
         tick_popups();
-        drop_col = slot_col;
-        drop_row = slot_row;
+        drop_col() = slot_col;
+        drop_row() = slot_row;
 
         while (bios_clock() - t0 < 1) {
         }

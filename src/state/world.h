@@ -82,9 +82,9 @@ extern int16_t ate_dot;
 extern int16_t bar_stock, bars_out;
 extern int16_t trap_bonus;
 extern int16_t slot_col, slot_row, slot_horizontal;
-// drop_col/drop_row live in the player's trap_col/trap_row.
-#define drop_col (player.trap_col)
-#define drop_row (player.trap_row)
+// Where Space drops a bar: kept in the player's trap_col/trap_row.
+inline int16_t& drop_col() { return player.trap_col; }
+inline int16_t& drop_row() { return player.trap_row; }
 extern uint8_t exit_open[4];    // up, down, left, right (written by count_exits)
 
 // ---- Level parameters ----

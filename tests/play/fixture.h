@@ -201,8 +201,8 @@ inline Snap take_snap(bool with_pixels) {
     s.bars_out = bars_out;
     s.bar_stock = bar_stock;
     s.trap_bonus = trap_bonus;
-    s.dropc = drop_col;
-    s.dropr = drop_row;
+    s.dropc = drop_col();
+    s.dropr = drop_row();
     s.sound = sound_on;
     s.keys_waiting = kb_count();
     for (const BarTimer& b : bar_timers) s.timers_active += b.active ? 1 : 0;

@@ -145,9 +145,9 @@ int sdl_is_platform_hotkey(SDL_Keycode, SDL_Scancode sc, Uint16 mod)
 {
     const bool alt = (mod & KMOD_ALT) != 0, ctrl = (mod & KMOD_CTRL) != 0;
     if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && alt && !ctrl)
-        return SDL_HOTKEY_FULLSCREEN;
-    if (sc == SDL_SCANCODE_F5 && ctrl && !alt) return SDL_HOTKEY_SCREENSHOT;
-    return SDL_HOTKEY_NONE;
+        return HOTKEY_FULLSCREEN;
+    if (sc == SDL_SCANCODE_F5 && ctrl && !alt) return HOTKEY_SCREENSHOT;
+    return HOTKEY_NONE;
 }
 
 SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod)

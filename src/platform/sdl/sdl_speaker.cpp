@@ -8,7 +8,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/sdl_internal.h"
 
-const double SDL_SPEAKER_PEAK = 0.165;   // about -15.6 dBFS before the filters' overshoot
+const double SPEAKER_PEAK = 0.165;   // about -15.6 dBFS before the filters' overshoot
 
 // ---- Queue ----
 
@@ -125,7 +125,7 @@ void SpeakerSynth::render(SpeakerQueue& q, int16_t* out, int n, double t0_us)
             v -= blep(p2, inc);
             phase += inc;
             if (phase >= 1.0) phase -= 1.0;
-            x = v * env * SDL_SPEAKER_PEAK;
+            x = v * env * SPEAKER_PEAK;
         }
         lp += lp_k * (x - lp);
         double y = lp - dc_x + dc_r * dc_y;
@@ -182,7 +182,7 @@ void apply_gain(int16_t* out, int n, int rate)
 void SDLCALL audio_callback(void*, Uint8* stream, int len)
 {
     int n = len / (int)sizeof(int16_t);
-    double target = (double)(be_now_us() - SDL_SPEAKER_LATENCY_US);
+    double target = (double)(be_now_us() - SPEAKER_LATENCY_US);
     double err = target - cursor_us;
     if (!cursor_set || std::fabs(err) > 200000.0) {
         cursor_us = target;        // first buffer, or after a long stall
