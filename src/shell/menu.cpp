@@ -8,14 +8,14 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 
-const char menu_items[6][17] = {
+const char menu_items[MENU_ENTRIES][17] = {
     "New Game", "Options", "View High Scores", "Instructions", "Credits", "Exit Game",
 };
 
 static const char title_text[] = "Zum - Pek";
 static const char version_text[] = "V1.0";
 
-enum { MENU_ENTRIES = 6, KEY_ENTER = 13 };
+enum { KEY_ENTER = 13 };
 
 void draw_title() {
     int f = installuserfont("lcom.chr");
