@@ -1,5 +1,5 @@
 // The graphics interface of our PC: a 640x480, 16-colour screen of colour
-// numbers with the drawing, image and text calls the game was written for.
+// numbers with the drawing, image and text calls the game draws with.
 //
 // Contract for every drawing call: coordinates are viewport-relative, corners
 // are inclusive, and nothing is ever written outside the framebuffer (and,

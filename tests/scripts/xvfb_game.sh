@@ -188,7 +188,7 @@ shot() {
 }
 
 # wait_for NAME SECONDS [-m WHAT] AREA...: screenshots the window until it
-# shows the stage described by the SPECs (X0,Y0,X1,Y1,RRGGBB,MIN[,MAX]:
+# shows the stage described by the AREAs (X0,Y0,X1,Y1,RRGGBB,MIN[,MAX]:
 # pixels of one colour in a rectangle), keeping the last picture as
 # SHOTS/NAME.png. WHAT names the stage in the failure message.
 wait_for() {
