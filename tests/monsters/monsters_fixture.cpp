@@ -29,6 +29,7 @@ int draws_so_far() {
 void fresh_world() {
     take_back_grid();
     fresh_graphics();
+    world_reset();
     dos_srand_reset();
     sound_on = 0;
     vsync_on = 0;

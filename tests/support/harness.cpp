@@ -89,6 +89,8 @@ class WorldResetEachTest : public ::testing::EmptyTestEventListener {
         pc_faults_clear();
         world_reset();
     }
+    // What the last test left goes back before the leak check at the exit.
+    void OnTestProgramEnd(const ::testing::UnitTest&) override { world_free(); }
 };
 const bool g_world_reset_each_test = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new WorldResetEachTest);
