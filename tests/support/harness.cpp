@@ -13,7 +13,6 @@
 #include "state/state.h"
 #include "state/world.h"
 
-#include <gtest/gtest.h>
 
 namespace {
 struct ExitThrown { int status; };
@@ -80,20 +79,3 @@ void forget_actor_images() {
             for (unsigned char*& image : list[i].images) image = nullptr;
     }
 }
-
-namespace {
-// Puts the world back before every test, so that no test sees what the one
-// before it (in any order, any repeat) left behind.
-class WorldResetEachTest : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override {
-        pc_faults_clear();
-        world_reset();
-    }
-    // What the last test left goes back before the leak check at the exit.
-    void OnTestProgramEnd(const ::testing::UnitTest&) override { world_free(); }
-};
-const bool g_world_reset_each_test = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new WorldResetEachTest);
-    return true;
-}();
-}  // namespace
