@@ -13,6 +13,7 @@
 
 #include "files/files.h"
 #include "level_format.h"
+#include "picture_format.h"
 #include "play/play.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
@@ -30,10 +31,6 @@ void write_bytes(const std::string& name, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
-void put_word(std::string& s, int v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
 
 void graphics_on() {
     gfx_open_vga();
@@ -49,24 +46,16 @@ std::string grab(int w, int h, const std::function<void()>& draw) {
 }
 
 void write_sprites(const std::string& name, int colour) {
-    std::string blocks;
-    int size = 0;
+    std::vector<std::string> blocks;
     for (int k = 0; k < 8; k++) {
-        std::string b = grab(35, 35, [&] {
+        blocks.push_back(grab(35, 35, [&] {
             setfillstyle(SOLID_FILL, colour);
             bar(2, 2, 32, 32);
             setfillstyle(SOLID_FILL, BLACK);
             bar(10 + k, 10, 14 + k, 14);
-        });
-        size = static_cast<int>(b.size());
-        blocks += b;
+        }));
     }
-    std::string s;
-    put_word(s, 35);
-    put_word(s, 35);
-    put_word(s, size);
-    put_word(s, 8);
-    write_bytes(name, s + blocks);
+    write_bytes(name, sprite_set_bytes(35, 35, blocks));
 }
 
 void write_image(const std::string& name, int w, int h, int colour) {
@@ -74,11 +63,7 @@ void write_image(const std::string& name, int w, int h, int colour) {
         setfillstyle(SOLID_FILL, colour);
         bar(0, 0, w - 1, h - 1);
     });
-    std::string s;
-    put_word(s, w);
-    put_word(s, h);
-    put_word(s, static_cast<int>(block.size()));
-    write_bytes(name, s + block);
+    write_bytes(name, image_file_bytes(w, h, block));
 }
 
 struct Start { int col, row, dir; };

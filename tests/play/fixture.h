@@ -12,6 +12,7 @@
 
 #include "files/files.h"
 #include "level_format.h"
+#include "picture_format.h"
 #include "play/play.h"
 #include "shell/shell.h"
 #include "state/state.h"
@@ -84,11 +85,6 @@ inline void write_level(int number, const Level& lv) {
     write_file("nivel" + std::to_string(number) + ".bin", level_bytes(number, lv));
 }
 
-inline void put_word(std::string& s, int v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
 // Draws with `draw` in the top-left corner of a cleared screen and takes the
 // w x h rectangle as an image block; the screen is cleared again afterwards.
 inline std::string grab(int w, int h, const std::function<void()>& draw) {
@@ -105,21 +101,16 @@ inline std::string grab(int w, int h, const std::function<void()>& draw) {
 
 inline void write_image_file(const std::string& name, int w, int h, const std::function<void()>& draw) {
     std::string block = grab(w, h, draw);
-    std::string s;
-    put_word(s, w);
-    put_word(s, h);
-    put_word(s, static_cast<int>(block.size()));
-    write_file(name, s + block);
+    write_file(name, image_file_bytes(w, h, block));
 }
 
 // Eight 35x35 pictures: a body of colour `body` with a mark on the side the
 // picture faces (right, down, left, up, two frames each; frame 1 has a larger
 // mark), so direction and frame can be told apart on screen.
 inline void write_sprite_set(const std::string& name, int body, int mark) {
-    std::string blocks;
-    int size = 0;
+    std::vector<std::string> blocks;
     for (int k = 0; k < 8; k++) {
-        std::string b = grab(35, 35, [&] {
+        blocks.push_back(grab(35, 35, [&] {
             setfillstyle(SOLID_FILL, body);
             bar(2, 2, 32, 32);
             setfillstyle(SOLID_FILL, mark);
@@ -130,16 +121,9 @@ inline void write_sprite_set(const std::string& name, int body, int mark) {
             case 2: bar(2, 17 - m, 2 + m, 17 + m); break;     // left
             default: bar(17 - m, 2, 17 + m, 2 + m); break;    // up
             }
-        });
-        size = static_cast<int>(b.size());
-        blocks += b;
+        }));
     }
-    std::string s;
-    put_word(s, 35);
-    put_word(s, 35);
-    put_word(s, size);
-    put_word(s, 8);
-    write_file(name, s + blocks);
+    write_file(name, sprite_set_bytes(35, 35, blocks));
 }
 
 // The sprite sets, the wall tile and the two pictures every level and the
