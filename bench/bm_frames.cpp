@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "files/files.h"
+#include "level_format.h"
+#include "picture_format.h"
 #include "play/play.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
@@ -29,19 +31,9 @@ void write_bytes(const std::string& name, const std::string& bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 }
-void put_word(std::string& s, int v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
 
 void graphics_on() {
-    registerfarbgidriver(EGAVGA_driver_far);
-    registerfarbgifont(triplex_font_far);
-    registerfarbgifont(european_font_far);
-    registerfarbgifont(complex_font_far);
-    registerfarbgifont(triplex_script_font_far);
-    int drv = VGA, mode = VGAHI;
-    initgraph(&drv, &mode, "");
+    gfx_open_vga();
 }
 
 std::string grab(int w, int h, const std::function<void()>& draw) {
@@ -54,24 +46,16 @@ std::string grab(int w, int h, const std::function<void()>& draw) {
 }
 
 void write_sprites(const std::string& name, int colour) {
-    std::string blocks;
-    int size = 0;
+    std::vector<std::string> blocks;
     for (int k = 0; k < 8; k++) {
-        std::string b = grab(35, 35, [&] {
+        blocks.push_back(grab(35, 35, [&] {
             setfillstyle(SOLID_FILL, colour);
             bar(2, 2, 32, 32);
             setfillstyle(SOLID_FILL, BLACK);
             bar(10 + k, 10, 14 + k, 14);
-        });
-        size = static_cast<int>(b.size());
-        blocks += b;
+        }));
     }
-    std::string s;
-    put_word(s, 35);
-    put_word(s, 35);
-    put_word(s, size);
-    put_word(s, 8);
-    write_bytes(name, s + blocks);
+    write_bytes(name, sprite_set_bytes(35, 35, blocks));
 }
 
 void write_image(const std::string& name, int w, int h, int colour) {
@@ -79,44 +63,34 @@ void write_image(const std::string& name, int w, int h, int colour) {
         setfillstyle(SOLID_FILL, colour);
         bar(0, 0, w - 1, h - 1);
     });
-    std::string s;
-    put_word(s, w);
-    put_word(s, h);
-    put_word(s, static_cast<int>(block.size()));
-    write_bytes(name, s + block);
+    write_bytes(name, image_file_bytes(w, h, block));
 }
 
 struct Start { int col, row, dir; };
 
-// A level file: `map` rows of cell codes, the player's start, the monsters.
+// A level file: `map` rows in the level sources' alphabet, the player's
+// start, the monsters.
 void write_level(const std::vector<std::string>& map, Start player_start, const std::vector<Start>& chasers_at,
                  const std::vector<Start>& prey_at) {
-    std::string s;
-    put_word(s, LEVEL_TAG_FACTOR);
-    s += std::string("wall.cim") + '\0';
-    put_word(s, static_cast<int>(map[0].size()));
-    put_word(s, static_cast<int>(map.size()));
-    put_word(s, static_cast<int>(chasers_at.size()));
-    put_word(s, static_cast<int>(prey_at.size()));
-    for (const Start& m : chasers_at) {
-        s += std::string("chaser.c8") + '\0';
-        put_word(s, m.col);
-        put_word(s, m.row);
-        s.push_back(static_cast<char>(m.dir));
-    }
-    for (const Start& m : prey_at) {
-        s += std::string("prey.c8") + '\0';
-        put_word(s, m.col);
-        put_word(s, m.row);
-        s.push_back(static_cast<char>(m.dir));
-    }
-    put_word(s, player_start.col);
-    put_word(s, player_start.row);
-    s.push_back(static_cast<char>(player_start.dir));
-    for (int v : {1, 5, 4, 3, 100, 0, 9}) put_word(s, v);   // slot, stock, odds, life, door, outline
-    for (const std::string& row : map)
-        for (char ch : row) s.push_back(static_cast<char>(ch == '#' ? CELL_WALL : ch == '.' ? CELL_DOT : CELL_EMPTY));
-    write_bytes("nivel1.bin", s);
+    LevelData l = level_from_map(map);
+    l.tag = LEVEL_TAG_FACTOR;
+    l.tile = "wall.cim";
+    auto monster = [](const char* sprite, const Start& m) {
+        return LevelMonster{sprite, static_cast<int16_t>(m.col), static_cast<int16_t>(m.row), static_cast<uint8_t>(m.dir)};
+    };
+    for (const Start& m : chasers_at) l.chasers.push_back(monster("chaser.c8", m));
+    for (const Start& m : prey_at) l.prey.push_back(monster("prey.c8", m));
+    l.player_col = static_cast<int16_t>(player_start.col);
+    l.player_row = static_cast<int16_t>(player_start.row);
+    l.player_dir = static_cast<uint8_t>(player_start.dir);
+    l.start_slot = 1;
+    l.bar_stock = 5;
+    l.chase_odds = 4;
+    l.flee_odds = 3;
+    l.bar_life = 100;
+    l.door = 0;
+    l.outline = 9;
+    write_bytes("nivel1.bin", write_level_bin(l));
 }
 
 // The working directory with the data files, made once.
@@ -133,8 +107,8 @@ struct DataDir {
         write_sprites("prey.c8", LIGHTGREEN);
         write_image("wall.cim", 7, 7, BROWN);
         write_image("tablero.cim", 80, 480, CYAN);
-        static char buffers[N_POPUPS][6];
-        for (int i = 0; i < N_POPUPS; i++) popups[i].text = buffers[i];
+        world_reset();
+        alloc_popup_texts();
         alloc_scores();
         load_scores("score.scr");
     }

@@ -13,13 +13,7 @@ namespace {
 
 void start_graphics() {
     hl_reset();
-    registerfarbgidriver(EGAVGA_driver_far);
-    registerfarbgifont(triplex_font_far);
-    registerfarbgifont(european_font_far);
-    registerfarbgifont(complex_font_far);
-    registerfarbgifont(triplex_script_font_far);
-    int drv = VGA, mode = VGAHI;
-    initgraph(&drv, &mode, "");
+    gfx_open_vga();
 }
 
 // The backend would take the changed rectangles once per shown frame; do the

@@ -38,13 +38,7 @@ double now_s() {
 }
 
 void graphics_on() {
-    registerfarbgidriver(EGAVGA_driver_far);
-    registerfarbgifont(triplex_font_far);
-    registerfarbgifont(european_font_far);
-    registerfarbgifont(complex_font_far);
-    registerfarbgifont(triplex_script_font_far);
-    int drv = VGA, mode = VGAHI;
-    initgraph(&drv, &mode, "");
+    gfx_open_vga();
 }
 
 // A scratch working directory whose files are links to the build's data
@@ -77,8 +71,8 @@ struct DataDir {
                 error = "level file " + std::to_string(n) + " missing from " + data;
         hl_reset();
         graphics_on();
-        static char buffers[N_POPUPS][8];
-        for (int i = 0; i < N_POPUPS; i++) popups[i].text = buffers[i];
+        world_reset();
+        alloc_popup_texts();
         alloc_scores();
         load_scores("score.scr");
     }

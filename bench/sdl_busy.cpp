@@ -1,4 +1,4 @@
-// Reference for bench/game_load.sh: the naive port. A bare SDL2 window that
+// Reference for bench/game_load.sh: the simplest SDL2 loop. A bare window that
 // spins on the clock without ever sleeping, polling for events all the
 // while, and presents a whole 640x480 frame scaled 2x at each new BIOS tick
 // (18.2065 a second), as a game's busy frame loop does when nothing turns

@@ -37,10 +37,7 @@ int main(int argc, char** argv)
     const bool redraw = std::strcmp(argv[1], "redraw") == 0;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 20;
 
-    registerfarbgidriver(EGAVGA_driver_far);
-    int gd = VGA, gm = VGAHI;
-    initgraph(&gd, &gm, "");
-    if (graphresult() != grOk) {
+    if (gfx_open_vga() != grOk) {
         std::fprintf(stderr, "sdl_load: no graphics\n");
         return 1;
     }

@@ -24,22 +24,21 @@
 #include <filesystem>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "fuzz_common.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
+#include "state/state.h"
 
 #ifndef ZP_FUZZ_DATA_DIR
 #error "ZP_FUZZ_DATA_DIR names the built data directory"
 #endif
-
-extern "C" void* __real__Z9dos_allocl(long size);
-extern "C" void __real__Z8dos_freePv(void* block);
 
 namespace {
 
@@ -57,8 +56,8 @@ const Key keys[] = {
 };
 const int n_keys = sizeof keys / sizeof keys[0];
 
-// Every block of the game's heap, tracked through the linker's wrapping of
-// dos_alloc and dos_free (see CMakeLists.txt). A run the backend stops in
+// Every block of the game's heap, tracked through the platform's heap watch
+// (pc_set_heap_watch). A run the backend stops in
 // the middle of a box leaves that box's saved pixels behind in a local of
 // the abandoned stack: memory the real program hands back to the system at
 // its end. The fuzzer hands it back after each run. A run that ends through
@@ -69,17 +68,22 @@ std::unordered_set<void*>& live_blocks() {
     return blocks;
 }
 
+void watch_alloc(void* block) { live_blocks().insert(block); }
+
+void watch_free(void* block) {
+    if (live_blocks().erase(block) == 0) {
+        std::fprintf(stderr, "fuzz_game: dos_free of a block that is not live\n");
+        std::abort();
+    }
+}
+
+// What the world holds goes back through world_free; what is left (the
+// saved pixels of a box the run was stopped in) is freed here.
 void release_run() {
-    for (void* b : live_blocks()) __real__Z8dos_freePv(b);
+    world_free();
+    std::vector<void*> left(live_blocks().begin(), live_blocks().end());
+    for (void* b : left) dos_free(b);
     live_blocks().clear();
-    // The globals that pointed into it.
-    maze = maze_start = nullptr;
-    wall_tile = panel_image = gameover_image = nullptr;
-    scores = nullptr;
-    for (Actor* group : {&player, chasers, prey})
-        for (int i = 0; i < (group == &player ? 1 : MAX_MONSTERS); i++)
-            for (unsigned char*& img : group[i].images) img = nullptr;
-    for (PopupSlot& p : popups) p.text = nullptr;
 }
 
 // The built data directory, or another one named by ZP_FUZZ_DATA.
@@ -102,24 +106,10 @@ void copy_data() {
 
 }  // namespace
 
-// dos_alloc and dos_free as the game sees them.
-extern "C" void* __wrap__Z9dos_allocl(long size) {
-    void* b = __real__Z9dos_allocl(size);
-    if (b) live_blocks().insert(b);
-    return b;
-}
-
-extern "C" void __wrap__Z8dos_freePv(void* block) {
-    if (block && live_blocks().erase(block) == 0) {
-        std::fprintf(stderr, "fuzz_game: dos_free of a block that is not live\n");
-        std::abort();
-    }
-    __real__Z8dos_freePv(block);
-}
-
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::init(argc, argv);
     copy_data();
+    pc_set_heap_watch(watch_alloc, watch_free);
     return 0;
 }
 
@@ -131,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& e : std::filesystem::directory_iterator(".", ec))   // temporary files of a save
         if (e.path().filename().string().rfind("score.scr.", 0) == 0) std::filesystem::remove(e.path(), ec);
     hl_reset();
-    sound_on = 1;
-    vsync_on = 1;
+    world_reset();
     hl_set_max_ticks(MAX_TICKS);
 
     int32_t tick = 0;

@@ -5,7 +5,7 @@
 #include "files/files.h"
 #include "fuzz_common.h"
 #include "platform/dos.h"
-#include "play/world.h"
+#include "state/world.h"
 
 namespace {
 

@@ -1,43 +1,65 @@
 #!/usr/bin/env python3
 """Writes the fuzzers' seed files into fuzz/corpus/<target>/: a few valid
-files of each kind and a few near misses. The constants are read from the
-game's headers so the seeds follow them."""
+files of each kind and a few near misses. Level and score files are made
+by the game's own format tools (zumpek-level, zumpek-scores) of a build
+directory: the first argument, or build/ beside this folder."""
 import os
-import re
 import struct
+import subprocess
+import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SRC = os.path.join(HERE, "..", "src")
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build"))
+LEVEL_TOOL = os.path.join(BUILD, "bin", "zumpek-level")
+SCORES_TOOL = os.path.join(BUILD, "bin", "zumpek-scores")
+for tool in (LEVEL_TOOL, SCORES_TOOL):
+    if not os.access(tool, os.X_OK):
+        sys.exit("make_corpus.py: no %s (build zumpek-level and zumpek-scores first)" % tool)
 
-
-def constant(header, name):
-    text = open(os.path.join(SRC, header)).read()
-    return int(re.search(name + r"\s*=\s*(0x[0-9A-Fa-f]+|\d+)", text).group(1), 0)
-
-
-TAG = constant("files/files.h", "LEVEL_TAG_FACTOR")
-DIVISOR = constant("scores/scores.h", "SCORE_CHECK_DIVISOR")
-OFFSET = constant("scores/scores.h", "SCORE_SCRAMBLE_OFFSET")
+DIRS = {72: "Up", 80: "Down", 75: "Left", 77: "Right"}
 
 
 def w(v):
     return struct.pack("<h", v if v < 0x8000 else v - 0x10000)
 
 
+def built(tool_args, suffix):
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out" + suffix)
+        subprocess.run(tool_args(out, tmp), check=True)
+        return open(out, "rb").read()
+
+
 def level(cols, rows, chasers, prey, player=(2, 2, 77), params=(1, 4, 3, 5, 90, 0, 9),
           wall=b"wall.cim", number=1):
-    f = w((number * TAG) & 0xFFFF) + wall + b"\0" + w(cols) + w(rows) + w(len(chasers)) + w(len(prey))
-    for name, col, row, d in chasers + prey:
-        f += name + b"\0" + w(col) + w(row) + bytes([d])
-    f += w(player[0]) + w(player[1]) + bytes([player[2]])
-    for p in params:
-        f += w(p)
-    grid = bytearray()
+    """A level file from its source: walls round the edge, dots and
+    horizontal slots inside."""
+    slot, stock, chase, flee, life, door, outline = params
+    src = ["level %d" % number, "tile %s" % wall.decode(), "outline %d" % outline,
+           "start_slot %s" % ("horizontal" if slot else "vertical"), "bar_stock %d" % stock,
+           "chase_odds %d" % chase, "flee_odds %d" % flee, "bar_life %d" % life, "door %d" % door,
+           "player %d %d %s" % (player[0], player[1], DIRS[player[2]])]
+    for kind, group in (("chaser", chasers), ("prey", prey)):
+        for name, col, row, d in group:
+            src.append("%s %s %d %d %s" % (kind, name.decode(), col, row, DIRS[d]))
+    src.append("map")
     for r in range(rows):
-        for c in range(cols):
-            edge = r in (0, rows - 1) or c in (0, cols - 1)
-            grid.append(10 if edge else (1 if (r + c) % 3 else 4))
-    return f + bytes(grid)
+        src.append("".join("#" if r in (0, rows - 1) or c in (0, cols - 1) else ("." if (r + c) % 3 else "-")
+                           for c in range(cols)))
+    src.append("end")
+
+    def args(out, tmp):
+        path = os.path.join(tmp, "level.txt")
+        with open(path, "w") as f:
+            f.write("\n".join(src) + "\n")
+        return [LEVEL_TOOL, "build", path, out]
+    return built(args, ".bin")
+
+
+def score_file(entries=()):
+    """A score file: the default table with `entries` (name, score) on top."""
+    return built(lambda out, tmp: [SCORES_TOOL, "write", out] + ["%s=%d" % e for e in entries], ".scr")
 
 
 def picture(width, height, seed=0):
@@ -56,30 +78,6 @@ def sprites(block_size=None, count=8, width=35, height=35, side=35):
     size = len(blocks[0]) if block_size is None else block_size
     body = b"".join(b[:size] + bytes(max(0, size - len(b))) for b in blocks)
     return w(width) + w(height) + w(size) + w(count) + body
-
-
-def checksum(data):
-    acc = (data[0] << 8) | data[1]
-    for byte in data[2:]:
-        for bit in range(7, -1, -1):
-            if acc & 0x8000:
-                acc ^= DIVISOR
-            acc = ((acc << 1) & 0xFFFF) | ((byte >> bit) & 1)
-    if acc & 0x8000:
-        acc ^= DIVISOR
-    return acc
-
-
-def record(name, score_text):
-    plain = name + b"\0" + b" " * (29 - len(name)) + score_text
-    rec = bytearray(b - OFFSET if b >= 0x20 and b < 0x80 else b for b in plain) + b"\0\0"
-    check = checksum(rec)
-    rec[37], rec[38] = check >> 8, check & 0xFF
-    return bytes(rec)
-
-
-def score_file(entries):
-    return b"".join(record(n, s) for n, s in entries)
 
 
 def write(target, name, data):
@@ -115,12 +113,11 @@ write("sprites", "picture_34", sprites(side=34))
 write("sprites", "count_7", sprites(count=7))
 write("sprites", "height_34", sprites(height=34))
 
-defaults = [(b"Super ZUMPEK", b"   %d000" % (9 - i)) for i in range(10)]
-write("scores", "defaults", score_file(defaults))
-mixed = [(b"Abcdefghijklmnopqrstuvwxyz!~", b"1234567"), (b"Bob", b"  50000")] + defaults[2:]
-write("scores", "mixed", score_file(mixed))
-write("scores", "short", score_file(defaults)[:389])
-write("scores", "damaged", score_file(defaults)[:100] + b"X" + score_file(defaults)[101:])
+defaults = score_file()
+write("scores", "defaults", defaults)
+write("scores", "mixed", score_file([("Abcdefghijklmnopqrstuvwxyz!~", 1234567), ("Bob", 50000)]))
+write("scores", "short", defaults[:389])
+write("scores", "damaged", defaults[:100] + b"X" + defaults[101:])
 
 # Key streams for fuzz_game: (tick delta, key) pairs; key numbers index the
 # fuzzer's table, larger ones are typed as that byte.
@@ -152,5 +149,6 @@ write("game", "name_entry", keys((title, "Enter"), (25, "Left"), (20, "Right"), 
 write("game", "long_play", keys((title, "Enter"), *[(12, d) for d in ["Left", "Up", "Right", "Down"] * 12],
                                 (6, "Space"), (30, "w"), (30, "Esc"), (4, "Y")))
 
-# A tile name with a line feed in it: its refusal must still be one line.
-write("level", "tile_name_line_feed", level(7, 7, [], [], wall=b"\nall.cim"))
+# A tile name with a line feed in it (no source can hold one, so the byte
+# goes in afterwards): its refusal must still be one line.
+write("level", "tile_name_line_feed", level(7, 7, [], [], wall=b"Xall.cim").replace(b"Xall.cim", b"\nall.cim", 1))

@@ -4,8 +4,8 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/play.h"
-#include "shell/shell.h"
+#include "board/board.h"
+#include "state/state.h"
 #include "sound/sfx.h"
 
 namespace {
@@ -311,7 +311,7 @@ int16_t update_chaser(int16_t i) {
             c->trap_state = TRAP_FREE;
             step_actor(c, way);
             c->dir = way;
-            maze[c->row][c->col] = static_cast<uint8_t>((maze[c->row][c->col] & 1) + 12);
+            maze[c->row][c->col] = static_cast<uint8_t>((maze[c->row][c->col] & 1) + CELL_ACTOR);
             goto after_move;
         }
     } else {
@@ -349,7 +349,7 @@ int16_t update_chaser(int16_t i) {
         if (n == 0) return 0;
         maze[c->row][c->col] &= 1;
         step_actor(c, c->dir);
-        maze[c->row][c->col] = static_cast<uint8_t>((maze[c->row][c->col] & 1) + 12);
+        maze[c->row][c->col] = static_cast<uint8_t>((maze[c->row][c->col] & 1) + CELL_ACTOR);
     }
 
 after_move:

@@ -6,7 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/play.h"
+#include "board/board.h"
 #include "sound/sfx.h"
 
 // Runs from the player only about once in flee_odds choices, otherwise tosses
@@ -110,7 +110,7 @@ int16_t update_prey(int16_t i) {
     if (n == 0) return 0;
     maze[p->row][p->col] &= 1;
     step_prey(p, p->dir);
-    maze[p->row][p->col] = static_cast<uint8_t>((maze[p->row][p->col] & 1) + 12);
+    maze[p->row][p->col] = static_cast<uint8_t>((maze[p->row][p->col] & 1) + CELL_ACTOR);
 
     if (within_reach(p, 3)) {
         capture_prey(p);

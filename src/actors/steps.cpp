@@ -5,8 +5,8 @@
 // the player the retrace wait and the noting of the bar slot it passes.
 #include "actors/actors.h"
 #include "platform/graphics.h"
-#include "play/play.h"
-#include "shell/shell.h"
+#include "board/board.h"
+#include "state/state.h"
 #include "sound/sfx.h"
 #include "ui/ui.h"
 

@@ -10,8 +10,8 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/world.h"
-#include "shell/shell.h"
+#include "state/world.h"
+#include "state/state.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct LevelReader {
     pc_exit(1);
 }
 
-[[noreturn]] void bad_format(LevelReader& in) { level_fail(in, messages[5], true); }
+[[noreturn]] void bad_format(LevelReader& in) { level_fail(in, messages[MSG_BAD_FILE], true); }
 
 int16_t read_word(LevelReader& in) {
     unsigned char b[2];
@@ -98,7 +98,7 @@ int16_t read_count(LevelReader& in) {
 
 void* level_alloc(LevelReader& in, long size) {
     void* p = dos_alloc(size);
-    if (!p) level_fail(in, messages[1], false);
+    if (!p) level_fail(in, messages[MSG_NO_MEMORY], false);
     return p;
 }
 

@@ -45,6 +45,11 @@ void pc_faults_clear();
 // ---- Memory: blocks of 1 .. 65535 bytes; 0 bytes or more fails (NULL) ----
 void* dos_alloc(long size);
 void dos_free(void* block);
+// Fuzzers and tests may watch the heap: `on_alloc` sees every block dos_alloc
+// hands out, `on_free` every non-null block dos_free gets, before it is
+// freed. nullptr for either: not watched.
+typedef void (*PcHeapWatch)(void* block);
+void pc_set_heap_watch(PcHeapWatch on_alloc, PcHeapWatch on_free);
 
 // ---- C library ----
 enum { DOS_RAND_MAX = 32767 };

@@ -199,15 +199,29 @@ int dos_rename(const char* from, const char* to) {
 }
 
 // ---- Memory ----
+namespace {
+PcHeapWatch watch_alloc = nullptr, watch_free = nullptr;
+}  // namespace
+
+void pc_set_heap_watch(PcHeapWatch on_alloc, PcHeapWatch on_free) {
+    watch_alloc = on_alloc;
+    watch_free = on_free;
+}
+
 void* dos_alloc(long size) {
     if (size <= 0 || size >= 65536) return nullptr;
     if (fault_alloc_left == 0) return nullptr;
     if (fault_alloc_left > 0) fault_alloc_left--;
     // Zeroed, so that a run never depends on what the heap held before.
-    return std::calloc(1, static_cast<size_t>(size));
+    void* block = std::calloc(1, static_cast<size_t>(size));
+    if (block && watch_alloc) watch_alloc(block);
+    return block;
 }
 
-void dos_free(void* block) { std::free(block); }
+void dos_free(void* block) {
+    if (block && watch_free) watch_free(block);
+    std::free(block);
+}
 
 // ---- Faults ----
 void pc_fault_short_write_after(long bytes) { fault_write_left = bytes < 0 ? -1 : bytes; }

@@ -1,5 +1,5 @@
 // The graphics interface of our PC: a 640x480, 16-colour screen of colour
-// numbers with the drawing, image and text calls the game was written for.
+// numbers with the drawing, image and text calls the game draws with.
 //
 // Contract for every drawing call: coordinates are viewport-relative, corners
 // are inclusive, and nothing is ever written outside the framebuffer (and,
@@ -63,6 +63,10 @@ int registerfarbgidriver(const void* driver);
 int registerfarbgifont(const void* font);
 void initgraph(int* graphdriver, int* graphmode, const char* path);
 int graphresult();          // last error code; reading it resets it to grOk
+// The screen as the game's start-up opens it, for tests, tools and
+// benchmarks: the linked driver and the four linked fonts registered, then
+// VGA 640x480 entered. Returns graphresult() (grOk on success).
+int gfx_open_vga();
 void closegraph();          // back to the text console; harmless when not in graphics
 int installuserfont(const char* name);  // a linked font by file name, never reads a file
 

@@ -2,7 +2,8 @@
 // movement rules (which way it may go, which dots a step eats).
 #include "play/play.h"
 #include "actors/actors.h"
-#include "shell/shell.h"
+#include "state/state.h"
+#include "state/observer.h"
 #include "ui/ui.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
@@ -145,8 +146,8 @@ int16_t play_level() {
     place_actor(&player);
     slot_col = 0;
     slot_row = 0;
-    drop_col = 0;
-    drop_row = 0;
+    drop_col() = 0;
+    drop_row() = 0;
     slot_horizontal = start_slot_horizontal;
     place_chasers();
     place_prey();
@@ -186,7 +187,7 @@ int16_t play_level() {
                 pause_game();
                 break;
             case KEY_ESC:
-                if (ask_yes_no(messages[6]) == 'Y') return PLAY_ABANDONED;
+                if (ask_yes_no(messages[MSG_ABANDON]) == 'Y') return PLAY_ABANDONED;
                 break;
             default:
                 break;
@@ -210,11 +211,12 @@ int16_t play_level() {
         for (int16_t i = 0; i < n_prey; i++) update_prey(i);
         age_bar_timers();
         tick_popups();
-        drop_col = slot_col;
-        drop_row = slot_row;
+        drop_col() = slot_col;
+        drop_row() = slot_row;
 
         while (bios_clock() - t0 < 1) {
         }
+        game_frame_ended();
         if (dots_eaten == dots_total) return PLAY_WON;
     }
 }

@@ -5,6 +5,7 @@
 #include "files/files.h"
 #include "scores/scores.h"
 #include "sound/sfx.h"
+#include "state/observer.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -21,7 +22,9 @@ void run_game() {
         for (;;) {
             trap_bonus = 0;
             show_lives(lives);
+            game_event(GAME_EVENT_LIFE_START, lives);
             int16_t r = play_level();
+            game_event(GAME_EVENT_LIFE_END, r);
             if (r == PLAY_DIED) {
                 lives--;
                 if (lives == 0) {

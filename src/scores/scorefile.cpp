@@ -9,8 +9,6 @@
 #include "platform/dos.h"
 #include "platform/replay.h"
 
-uint8_t** scores = nullptr;
-
 namespace {
 
 enum {

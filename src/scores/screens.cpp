@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "scores/scores.h"
-#include "shell/shell.h"
-#include "play/world.h"
+#include "state/state.h"
+#include "state/observer.h"
+#include "state/world.h"
 #include "sound/sfx.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
@@ -37,6 +38,7 @@ void show_game_over() {
     delay(500);
     // Keys pressed during play or the wait do not end the picture.
     flush_keys();
+    game_event(GAME_EVENT_SCREEN, SCREEN_GAME_OVER);
     read_key();
 }
 
@@ -52,7 +54,7 @@ void draw_score_screen() {
     }
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
     setcolor(BLUE);
-    const char* heading = messages[7];
+    const char* heading = messages[MSG_BEST_SCORES];
     outtextxy((max_x - 40) / 2 + 20 - textwidth(heading) / 2, 70 - textheight("H") / 2, heading);
 }
 
@@ -94,6 +96,7 @@ void show_high_scores() {
     settextstyle(script_font, HORIZ_DIR, 2);
     for (int16_t i = 0; i < SCORE_COUNT; i++) draw_entry(i, i);
     flush_keys();
+    game_event(GAME_EVENT_SCREEN, SCREEN_HIGH_SCORES);
     read_key();
     setbkcolor(BLACK);
     clearviewport();

@@ -4,6 +4,7 @@
 #include "play/play.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
+#include "state/observer.h"
 #include "ui/ui.h"
 
 void game_main() {
@@ -11,21 +12,23 @@ void game_main() {
     draw_title();
     for (;;) {
         int16_t choice = main_menu();
-        if (choice == 0) {          // New Game
+        if (choice == MENU_NEW_GAME) {
             clearviewport();
+            game_event(GAME_EVENT_GAME_START, 0);
             run_game();
+            game_event(GAME_EVENT_GAME_END, score);
             end_game();
             draw_title();
-        } else if (choice == 1 || choice == 3) {   // Options, Instructions
+        } else if (choice == MENU_OPTIONS || choice == MENU_INSTRUCTIONS) {
             show_not_implemented();
-        } else if (choice == 2) {   // View High Scores
+        } else if (choice == MENU_HIGH_SCORES) {
             clearviewport();
             show_high_scores();
             draw_title();
-        } else if (choice == 4) {   // Credits
+        } else if (choice == MENU_CREDITS) {
             show_credits();
-        } else if (choice == 5) {   // Exit Game
-            if (ask_yes_no(messages[8]) == 'Y') break;
+        } else if (choice == MENU_EXIT) {
+            if (ask_yes_no(messages[MSG_EXIT]) == 'Y') break;
         }
     }
     show_exit_screen();

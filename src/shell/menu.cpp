@@ -2,19 +2,20 @@
 #include <cstring>
 
 #include "shell/shell.h"
-#include "play/world.h"
+#include "state/observer.h"
+#include "state/world.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 
-const char menu_items[6][17] = {
+const char menu_items[MENU_ENTRIES][17] = {
     "New Game", "Options", "View High Scores", "Instructions", "Credits", "Exit Game",
 };
 
 static const char title_text[] = "Zum - Pek";
 static const char version_text[] = "V1.0";
 
-enum { MENU_ENTRIES = 6, KEY_ENTER = 13 };
+enum { KEY_ENTER = 13 };
 
 void draw_title() {
     int f = installuserfont("lcom.chr");
@@ -45,7 +46,7 @@ void draw_title() {
 int16_t main_menu() {
     int16_t left = 155, top = 190, right = max_x - 155, bottom = max_y - 90;
     void* saved = dos_alloc(static_cast<long>(imagesize(left, top, right, bottom)));
-    if (!saved) fatal_error(messages[1]);
+    if (!saved) fatal_error(messages[MSG_NO_MEMORY]);
     getimage(left, top, right, bottom, saved);
 
     raised_panel(left, top, right, bottom, 3, LIGHTGRAY, WHITE, DARKGRAY);
@@ -72,6 +73,7 @@ int16_t main_menu() {
 
     // Keys typed while the title was drawn do not count.
     flush_keys();
+    game_event(GAME_EVENT_SCREEN, SCREEN_MAIN_MENU);
     int16_t sel = 0;
     int16_t key = ' ';
     for (;;) {

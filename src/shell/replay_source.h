@@ -2,7 +2,7 @@
 // headless runner) to register with the platform's replays.
 #pragma once
 #include "platform/replay.h"
-#include "play/world.h"
+#include "state/world.h"
 
 inline void game_replay_state(ReplayState* s) {
     s->score = score;

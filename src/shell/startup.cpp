@@ -1,4 +1,4 @@
-// Start-up, the one exit for fatal errors, and the closing box in text mode.
+// Start-up and the closing box in text mode.
 #include "shell/shell.h"
 
 #include <cstring>
@@ -7,24 +7,8 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
-
-const char* const messages[9] = {
-    "Error: Program is corrupted\n",
-    "Error: Out of memory\n",
-    "Error: Score.scr bad format\n",
-    "Error: imposible event occur\n",
-    "Error: Memory access error\n",
-    "Error: Bad format in file %s\n",
-    "Do you want to abandon game? ",
-    "B E S T   S C O R E S",
-    "Do you want to exit game? ",
-};
-
-int16_t sound_on = 1;
-int16_t vsync_on = 1;
-int16_t script_font = 0;
 
 // Lines 2, 3, 5 and 6 of the exit box.
 const char exit_box_text[4][40] = {
@@ -36,7 +20,7 @@ const char exit_box_text[4][40] = {
 
 namespace {
 
-enum { POPUP_TEXT_BYTES = 6, BOX_INNER = 39, BOX_COLUMN = 17, BOX_LINES = 8 };
+enum { BOX_INNER = 39, BOX_COLUMN = 17, BOX_LINES = 8 };
 
 // Code page 437 single-line box characters.
 const char BOX_TOP_LEFT = '\xDA', BOX_HORIZONTAL = '\xC4', BOX_TOP_RIGHT = '\xBF',
@@ -73,39 +57,28 @@ void quit_from_window() {
 
 }  // namespace
 
-[[noreturn]] void fatal_error(const char* text) {
-    closegraph();
-    dos_printf("%s", text);
-    pc_exit(1);
-}
-
 void startup() {
-    if (registerfarbgidriver(EGAVGA_driver_far) < 0) fatal_error(messages[0]);
-    if (registerfarbgifont(triplex_font_far) < 0) fatal_error(messages[0]);
-    if (registerfarbgifont(european_font_far) < 0) fatal_error(messages[0]);
-    if (registerfarbgifont(complex_font_far) < 0) fatal_error(messages[0]);
-    if (registerfarbgifont(triplex_script_font_far) < 0) fatal_error(messages[0]);
+    if (registerfarbgidriver(EGAVGA_driver_far) < 0) fatal_error(messages[MSG_CORRUPTED]);
+    if (registerfarbgifont(triplex_font_far) < 0) fatal_error(messages[MSG_CORRUPTED]);
+    if (registerfarbgifont(european_font_far) < 0) fatal_error(messages[MSG_CORRUPTED]);
+    if (registerfarbgifont(complex_font_far) < 0) fatal_error(messages[MSG_CORRUPTED]);
+    if (registerfarbgifont(triplex_script_font_far) < 0) fatal_error(messages[MSG_CORRUPTED]);
 
     int driver = VGA, mode = VGAHI;
     initgraph(&driver, &mode, "");
-    if (graphresult() != grOk) fatal_error(messages[0]);
+    if (graphresult() != grOk) fatal_error(messages[MSG_CORRUPTED]);
 
     max_x = static_cast<int16_t>(getmaxx());
     max_y = static_cast<int16_t>(getmaxy());
 
-    // The buffers live for the whole run; a second start-up in the same
-    // process (the tests run the program more than once) reuses them.
-    for (int i = 0; i < N_POPUPS; ++i) {
-        if (popups[i].text) continue;
-        popups[i].text = static_cast<char*>(dos_alloc(POPUP_TEXT_BYTES));
-        if (!popups[i].text) fatal_error(messages[1]);
-    }
+    // The buffers live for the whole run (world_free releases them).
+    if (!alloc_popup_texts()) fatal_error(messages[MSG_NO_MEMORY]);
 
     panel_image = load_image("tablero.cim");
     gameover_image = load_image("gameover.cim");
 
-    if (!alloc_scores()) fatal_error(messages[1]);
-    if (load_scores("score.scr") != 0) fatal_error(messages[2]);
+    if (!alloc_scores()) fatal_error(messages[MSG_NO_MEMORY]);
+    if (load_scores("score.scr") != 0) fatal_error(messages[MSG_BAD_SCORES]);
 
     script_font = static_cast<int16_t>(installuserfont("TSCR.CHR"));
 

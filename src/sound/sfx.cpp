@@ -3,7 +3,7 @@
 #include "sound/sfx.h"
 
 #include "platform/dos.h"
-#include "shell/shell.h"
+#include "state/state.h"
 
 namespace {
 // Negative times wait nothing; a frequency below 1 Hz (a sweep run past

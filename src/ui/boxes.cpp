@@ -8,7 +8,8 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "shell/shell.h"
+#include "state/state.h"
+#include "state/observer.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ char ask_yes_no(const char* question) {
 
     // Keys typed before the question was shown must not answer it.
     while (kbhit()) getch();
+    game_event(GAME_EVENT_SCREEN, SCREEN_QUESTION);
 
     int8_t k;
     do {
@@ -125,6 +127,7 @@ void show_not_implemented() {
     y = static_cast<int16_t>(y + 2 * textheight("H"));
     center_text("is not implemented in this version", left, right, y);
 
+    game_event(GAME_EVENT_SCREEN, SCREEN_NOTICE);
     read_key();  // any key closes it; a key already waiting closes it at once
 
     restore_background(left, top, background);
@@ -163,6 +166,7 @@ void show_credits() {
         y = static_cast<int16_t>(y + 2 * textheight("H"));
     }
 
+    game_event(GAME_EVENT_SCREEN, SCREEN_NOTICE);
     read_key();
 
     restore_background(left, top, background);

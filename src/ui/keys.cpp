@@ -4,15 +4,17 @@
 
 #include "platform/conio.h"
 #include "platform/dos.h"
-#include "shell/shell.h"
+#include "state/state.h"
+#include "state/observer.h"
 
 // One code per keystroke: an extended key arrives as 0 and its scan code and
 // comes back as the scan code; a..z come back upper-cased. The comparison is
 // made on the signed byte, so codes 128..255 are never changed.
 int8_t read_key() {
     int8_t c = static_cast<int8_t>(getch());
-    if (c == 0) c = read_key();
+    if (c == 0) return read_key();   // the second byte, folded and reported there
     if (c >= 97 && c <= 122) c = static_cast<int8_t>(c - 32);
+    game_event(GAME_EVENT_KEY_READ, c);
     return c;
 }
 
@@ -34,6 +36,7 @@ void wait_vretrace() {
 // The W key during play: silence, wait for any key, and swallow it.
 void pause_game() {
     nosound();
+    game_event(GAME_EVENT_SCREEN, SCREEN_PAUSE);
     while (!kbhit()) {
     }
     flush_keys();

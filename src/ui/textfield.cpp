@@ -4,6 +4,7 @@
 
 #include "platform/conio.h"
 #include "platform/graphics.h"
+#include "state/observer.h"
 
 // Letters, digits, the blank and the punctuation a name may hold; never a
 // code from 128 up.
@@ -37,6 +38,7 @@ void edit_text_field(int16_t x, int16_t y, char* buffer, int16_t max_len, int16_
     outtextxy(x, y, "_");
     buffer[0] = 0;
     int16_t n = 0;
+    game_event(GAME_EVENT_SCREEN, SCREEN_NAME_ENTRY);
 
     for (;;) {
         int c = getch();

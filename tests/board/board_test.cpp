@@ -416,6 +416,7 @@ TEST_F(Board, WholeLevelWithActorsPlaced) {
     std::string png = std::string(ZP_BINARY_DIR) + "/board-test.png";
     EXPECT_EQ(hl_write_png(png.c_str()), 1);
 
+    forget_actor_images();
     for (auto* b : player_set) dos_free(b);
     dos_free(chaser_image);
     dos_free(prey_image);

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "level_format.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/world.h"
+#include "state/world.h"
 
 // A cols x rows grid of `fill` installed as `maze` (and `maze_start`) for the
 // object's lifetime.
@@ -31,19 +32,15 @@ struct TestGrid {
         maze_cols = maze_rows = 0;
     }
     uint8_t& at(int col, int row) { return cells[row][col]; }
-    // Rows of text, one character per cell, as in a level source: ' ' 0,
-    // '.' 1, '|' 2, '-' 4, 'v' 6, 'h' 8, '#' 10, '=' 14, '"' 16, or a digit
-    // for the codes 0..9 (so '3' is code 3).
+    // Rows of text, one character per cell, in the level sources' alphabet
+    // (level_cell_code), or a digit for the codes 0..9 (so '3' is code 3).
     void paint(int col0, int row0, const std::vector<std::string>& text) {
-        static const char chars[] = " .|-vh#=\"";
-        static const uint8_t codes[] = {CELL_EMPTY, CELL_DOT, CELL_VSLOT, CELL_HSLOT, CELL_VBAR,
-                                        CELL_HBAR, CELL_WALL, CELL_HDOOR, CELL_VDOOR};
         for (size_t r = 0; r < text.size(); r++) {
             for (size_t c = 0; c < text[r].size(); c++) {
                 char ch = text[r][c];
-                uint8_t code = static_cast<uint8_t>(ch - '0');
-                if (const char* p = std::strchr(chars, ch)) code = codes[p - chars];
-                at(col0 + static_cast<int>(c), row0 + static_cast<int>(r)) = code;
+                int code = level_cell_code(ch);
+                if (code < 0) code = ch - '0';
+                at(col0 + static_cast<int>(c), row0 + static_cast<int>(r)) = static_cast<uint8_t>(code);
             }
         }
         for (size_t r = 0; r < cells.size(); r++) start[r] = cells[r];

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/files.h"
-#include "play/world.h"
+#include "state/world.h"
 
 namespace fixture {
 

@@ -12,7 +12,7 @@
 #include "files/files.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "support/harness.h"
 
 using fixture::Level;

@@ -35,14 +35,9 @@ protected:
         sound_on = 1;
         vsync_on = 1;
     }
-    // The end of the program releases the pop-up buffers that start-up
-    // allocated; several runs in one test process release them here.
-    static void program_ended() {
-        for (PopupSlot& p : popups) {
-            if (p.text) dos_free(p.text);
-            p.text = nullptr;
-        }
-    }
+    // What a run of the program leaves in the world (the pop-up buffers
+    // live until the process ends) goes before the next run.
+    static void program_ended() { world_free(); }
     static void keys(std::initializer_list<std::pair<int32_t, const char*>> list) {
         for (const auto& k : list) ASSERT_TRUE(hl_script_add_name(k.first, k.second)) << k.second;
     }

@@ -19,7 +19,7 @@ namespace {
 // Enter starts a new game from the menu; Space comes while the player is
 // at column 11, right past the slot, and Down with it (taken at the
 // passage); Left once the player is in the passage.
-const RunPlan kSpec = {"run_bar.txt", "30 Enter\n56 Space Down\n81 Left\n", 44, 106, 106};
+const RunPlan kPlan = {"run_bar.txt", "30 Enter\n56 Space Down\n81 Left\n", 44, 106, 106};
 const int kBarLife = 40;
 const int kSlotCol = 12;   // the slot's code is in (12, 1), its bar's in (12, 5)
 
@@ -44,7 +44,7 @@ protected:
     static void SetUpTestSuite() {
         g_run = std::make_unique<GameRun>();
         std::string error;
-        if (!run_game(kSpec, g_run.get(), &error)) {
+        if (!run_game(kPlan, g_run.get(), &error)) {
             ADD_FAILURE() << error;
             g_run.reset();
         }
@@ -86,7 +86,7 @@ int stick(const Shot& s, int k) { return s.at(7 * k + 3, 475); }
 TEST_F(BarRun, ThePlayerWalksItsPathAndEatsTheDotsItPasses) {
     EXPECT_EQ(run().status, 4) << run().output;   // ended at the tick limit, still playing
     long dots_in_map = 0;
-    for (const std::string& row : fixture_map(kSpec.fixture)) dots_in_map += std::count(row.begin(), row.end(), '.');
+    for (const std::string& row : fixture_map(kPlan.fixture)) dots_in_map += std::count(row.begin(), row.end(), '.');
 
     // The player follows the path cell by cell: the turns were buffered
     // until the way was open. Dumps come once per tick, so a frame that
@@ -114,7 +114,7 @@ TEST_F(BarRun, ThePlayerWalksItsPathAndEatsTheDotsItPasses) {
     // step eats the dots in its new centre cell and the cells two away from
     // it, and is worth 10 points if it ate any. A dump taken while a step's
     // chomp sounds has the dots eaten but not yet the points.
-    std::vector<std::string> grid = fixture_map(kSpec.fixture);
+    std::vector<std::string> grid = fixture_map(kPlan.fixture);
     std::vector<long> dots_after(path.size(), 0), points_after(path.size(), 0);
     for (size_t i = 1; i < path.size(); i++) {
         long c = path[i].col, r = path[i].row, ate = 0;
@@ -135,7 +135,7 @@ TEST_F(BarRun, ThePlayerWalksItsPathAndEatsTheDotsItPasses) {
         EXPECT_TRUE(score == points_after[i] || score + 10 == points_after[i])
             << "score " << score << " at tick " << t << ", path cell " << i;
     }
-    const Json& last = run().dumps.at(kSpec.last_tick);
+    const Json& last = run().dumps.at(kPlan.last_tick);
     EXPECT_GT(last.at("dots_eaten"), 25);
     EXPECT_LT(last.at("dots_eaten"), dots_in_map);   // not won: the run ends first
     EXPECT_EQ(last.at("lives"), 9);
@@ -143,10 +143,10 @@ TEST_F(BarRun, ThePlayerWalksItsPathAndEatsTheDotsItPasses) {
     // On the screen: a dot ahead of the player is there, and gone once the
     // player has passed it; the player's image is where the dump says, and
     // its start is left black.
-    Shot first = run().shot(kSpec.first_tick);
+    Shot first = run().shot(kPlan.first_tick);
     ASSERT_GT(first.w, 0);
     EXPECT_EQ(first.at(7 * 9 + 3, 7 * 3 + 3), YELLOW) << "the dot in (9, 3) before the player came";
-    for (int32_t t = kSpec.first_tick; t <= kSpec.last_tick; t += 10) {
+    for (int32_t t = kPlan.first_tick; t <= kPlan.last_tick; t += 10) {
         Shot s = run().shot(t);
         ASSERT_GT(s.w, 0) << "tick " << t;
         const Json& d = run().dumps.at(t);
@@ -231,7 +231,7 @@ TEST_F(BarRun, TheBarStandsItsLifeTurnsCyanForTheLast20FramesAndFalls) {
     // The frame of the drop ends with the player one cell further on.
     int dropped_at = path_index(drop - 1) + 1;
     bool saw_expiring = false, saw_fallen = false;
-    for (int32_t t = drop; t <= kSpec.last_tick; t++) {
+    for (int32_t t = drop; t <= kPlan.last_tick; t++) {
         int frames = path_index(t) - dropped_at;   // frames since the drop frame
         if (frames < 0) continue;
         Shot s = run().shot(t);
@@ -265,6 +265,6 @@ TEST_F(BarRun, TheBarStandsItsLifeTurnsCyanForTheLast20FramesAndFalls) {
     EXPECT_TRUE(saw_fallen);
 }
 
-TEST_F(BarRun, TheSameScriptTwiceGivesTheSameDumpsScreenshotsAndSound) { expect_same_run(run(), kSpec); }
+TEST_F(BarRun, TheSameScriptTwiceGivesTheSameDumpsScreenshotsAndSound) { expect_same_run(run(), kPlan); }
 
 }  // namespace

@@ -75,7 +75,7 @@ long distance(const Json& dump, const std::string& a, const std::string& b);
 struct Tone { double ms; unsigned hz; };
 std::vector<Tone> parse_sound_log(const std::string& text);
 
-// The map rows of a fixture's source, as written.
+// The map rows of a fixture's source, character for character.
 std::vector<std::string> fixture_map(const std::string& fixture);
 
 // A second run of the same plan wrote byte for byte the same dumps,

@@ -14,7 +14,7 @@
 
 namespace {
 
-const RunPlan kSpec = {"run_monsters.txt", "30 Enter\n60 Right\n73 Space\n", 45, 150, 150};
+const RunPlan kPlan = {"run_monsters.txt", "30 Enter\n60 Right\n73 Space\n", 45, 150, 150};
 const int kBarLife = 60;
 const int kBandY = 7 * 16 + 3;   // the slot's code is in (1, 16), its bar's code in (5, 16)
 
@@ -25,7 +25,7 @@ protected:
     static void SetUpTestSuite() {
         g_run = std::make_unique<GameRun>();
         std::string error;
-        if (!run_game(kSpec, g_run.get(), &error)) {
+        if (!run_game(kPlan, g_run.get(), &error)) {
             ADD_FAILURE() << error;
             g_run.reset();
         }
@@ -81,7 +81,7 @@ bool player_covers(const Json& d, int x0, int y0, int x1, int y1) {
 
 TEST_F(MonsterRun, TheChasersLeaveThePenThroughItsDoorAndHuntThePlayer) {
     EXPECT_EQ(run().status, 4) << run().output;
-    const Json& start = run().dumps.at(kSpec.first_tick);
+    const Json& start = run().dumps.at(kPlan.first_tick);
     EXPECT_EQ(start.at("chasers.0.trap_state"), -1);
     EXPECT_EQ(start.at("chasers.1.trap_state"), -1);
 
@@ -97,7 +97,7 @@ TEST_F(MonsterRun, TheChasersLeaveThePenThroughItsDoorAndHuntThePlayer) {
         EXPECT_EQ(d.at(c + ".row"), 4) << c;
         EXPECT_EQ(d.at(c + ".dir"), 80) << c;   // down
     }
-    auto second = cells_of("chasers.1", kSpec.first_tick, out1 - 1);
+    auto second = cells_of("chasers.1", kPlan.first_tick, out1 - 1);
     for (size_t i = 1; i < second.size(); i++) {
         EXPECT_EQ(second[i].second, 3) << "inside the pen the second chaser keeps to row 3";
         EXPECT_EQ(second[i].first, second[i - 1].first - 1);
@@ -113,12 +113,12 @@ TEST_F(MonsterRun, TheChasersLeaveThePenThroughItsDoorAndHuntThePlayer) {
     for (long c = 14; c >= 3; c--) want.push_back({c, 9});
     for (long r = 10; r <= 16; r++) want.push_back({3, r});
     EXPECT_EQ(cells_of("chasers.0", out0, held), want);
-    auto first_steps = cells_of("chasers.1", out1, kSpec.last_tick);
+    auto first_steps = cells_of("chasers.1", out1, kPlan.last_tick);
     ASSERT_GE(first_steps.size(), 7u);
     EXPECT_EQ(first_steps[6], (std::pair<long, long>{14, 9}));
 
     // The door is drawn again after the chasers have walked over it.
-    Shot last = run().shot(kSpec.last_tick);
+    Shot last = run().shot(kPlan.last_tick);
     ASSERT_GT(last.w, 0);
     const int door[] = {RED, LIGHTRED, LIGHTMAGENTA, LIGHTRED, RED};
     for (int x = 7 * 13 - 4; x <= 7 * 13 + 38; x++)
@@ -195,7 +195,7 @@ TEST_F(MonsterRun, ABarDroppedOnAChaserHoldsItWithABonusAndAPopup) {
 
 TEST_F(MonsterRun, APreyCaughtByThePlayerVanishesForPointsAndABar) {
     int32_t gone = first_tick("prey.0.trap_state", 3);
-    ASSERT_GT(gone, kSpec.first_tick) << "the first prey was never captured";
+    ASSERT_GT(gone, kPlan.first_tick) << "the first prey was never captured";
     int32_t paid = first_tick("bar_stock", 3);
     ASSERT_GE(paid, gone);
     const Json& before = run().dumps.at(gone - 1);
@@ -207,7 +207,7 @@ TEST_F(MonsterRun, APreyCaughtByThePlayerVanishesForPointsAndABar) {
     EXPECT_EQ(p.at("score") - 10 * p.at("dots_eaten"), 100);
     EXPECT_EQ(p.at("trap_bonus"), 0);   // it was not held
     // Gone for good in this life: never moved, never free again.
-    for (int32_t t = gone; t <= kSpec.last_tick; t++) {
+    for (int32_t t = gone; t <= kPlan.last_tick; t++) {
         const Json& d = run().dumps.at(t);
         EXPECT_EQ(d.at("prey.0.trap_state"), 3) << "tick " << t;
         EXPECT_EQ(d.at("bar_stock"), t >= paid ? 3 : 2) << "tick " << t;
@@ -234,6 +234,6 @@ TEST_F(MonsterRun, APreyCaughtByThePlayerVanishesForPointsAndABar) {
     EXPECT_FALSE(shows_100(run().shot(paid + 35), x, y));
 }
 
-TEST_F(MonsterRun, TheSameScriptTwiceGivesTheSameDumpsScreenshotsAndSound) { expect_same_run(run(), kSpec); }
+TEST_F(MonsterRun, TheSameScriptTwiceGivesTheSameDumpsScreenshotsAndSound) { expect_same_run(run(), kPlan); }
 
 }  // namespace

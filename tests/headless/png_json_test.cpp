@@ -11,8 +11,9 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
-#include "play/world.h"
-#include "shell/shell.h"
+#include "state/world.h"
+#include "state/state.h"
+#include "state/world_json.h"
 #include "support/harness.h"
 
 namespace {
@@ -85,6 +86,7 @@ std::string value_of(const std::string& json, const std::string& key, size_t fro
 
 TEST(Json, DumpsTheWorldStateByItsOwnNames) {
     hl_reset();
+    hl_set_dump(world_json);
     delay(1000);
     score = 123450;
     lives = 7;

@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/runner.h"
+#include "state/world_json.h"
 #include "support/harness.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 int run(std::vector<const char*> args, void (*entry)(), bool to_file = true) {
     if (to_file && !std::freopen("out.txt", "w", stdout)) return -1;
     args.insert(args.begin(), "zumpek-headless");
-    return hl_runner_main(static_cast<int>(args.size()), args.data(), entry);
+    return hl_runner_main(static_cast<int>(args.size()), args.data(), entry, world_json);
 }
 
 bool exists(const std::string& path) {

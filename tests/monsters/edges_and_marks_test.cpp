@@ -34,7 +34,7 @@ class FarSide : public ::testing::TestWithParam<FarCase> {};
 TEST_P(FarSide, EdgeExitLooksAtTheBlockItWrapsTo) {
     const FarCase& f = GetParam();
     fresh_world();
-    build_grid({"...", "...", "..."});
+    build_grid({"   ", "   ", "   "});
     maze[f.cell_row][f.cell_col] = f.code;
     put_chaser(f.col, f.row, DIR_RIGHT);
     count_exits(static_cast<int16_t>(f.col), static_cast<int16_t>(f.row));
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 // own: its own mark does not close the way, another's does.
 TEST(FarSide, OwnMarkDoesNotCloseTheWrapOfATinyGrid) {
     fresh_world();
-    build_grid({"...."});
+    build_grid({"    "});
     put_chaser(7, 2, DIR_UP);
     count_exits(7, 2);
     EXPECT_EQ(exit_open[0], 1);
@@ -98,7 +98,7 @@ TEST(FarSide, ChaserWrapsOnlyOntoAFreeBlock) {
     for (bool blocked : {false, true}) {
         SCOPED_TRACE(blocked ? "monster beyond the edge" : "free beyond the edge");
         fresh_world();
-        build_grid({"X.X", "X.X", "X.X"});
+        build_grid({"# #", "# #", "# #"});
         Actor* c = put_chaser(7, 2, DIR_UP);
         if (blocked) put_prey(7, 11, DIR_UP);
         EXPECT_EQ(update_chaser(0), 0);
@@ -120,7 +120,7 @@ TEST(FarSide, ChaserWrapsOnlyOntoAFreeBlock) {
 // monster never wraps into the wall: the wall cells keep their code.
 TEST(FarSide, UnmirroredOpeningIsAWall) {
     fresh_world();
-    build_grid({"X.X", "X.X", "XXX"});
+    build_grid({"# #", "# #", "###"});
     Actor* p = put_prey(7, 2, DIR_UP);
     EXPECT_EQ(update_prey(0), 0);
     EXPECT_EQ(p->dir, DIR_DOWN);
@@ -137,7 +137,7 @@ TEST(Marks, DotUnderTwoMonstersStartingOnOneCellSurvives) {
     for (bool prey_second : {false, true}) {
         SCOPED_TRACE(prey_second ? "chaser and prey" : "two chasers");
         fresh_world();
-        build_grid({"XXX", "...", "XXX"});
+        build_grid({"###", "   ", "###"});
         maze[7][7] = CELL_DOT;
         n_chasers = prey_second ? 1 : 2;
         n_prey = prey_second ? 1 : 0;
@@ -171,7 +171,7 @@ TEST(Marks, StepOutOfThePenKeepsDotsAndMakesNoDoubleMark) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         fresh_world();
-        build_grid({".....", ".....", ".....", ".....", "....."});
+        build_grid({"     ", "     ", "     ", "     ", "     "});
         maze[15][10] = CELL_HDOOR;   // the door below the block's left corner
         put_chaser(12, 12, DIR_LEFT, TRAP_PEN);
         maze[12][12] = k.left;
@@ -189,14 +189,14 @@ TEST(Marks, StepOutOfThePenKeepsDotsAndMakesNoDoubleMark) {
 // and is back in hand, and the game goes on.
 TEST(Capture, WithEveryTimerInUseTheBarFallsAtOnce) {
     fresh_world();
-    build_grid({".....", ".....", ".....", ".....", "....."});
+    build_grid({"     ", "     ", "     ", "     ", "     "});
     bar_stock = 12;
     bars_out = 11;
     for (BarTimer& t : bar_timers) t = BarTimer{1, 1, 1, 0, 5};
     Actor* p = put_prey(12, 12, DIR_DOWN);
     maze[12][14] = CELL_HBAR;
-    drop_col = 14;
-    drop_row = 12;
+    drop_col() = 14;
+    drop_row() = 12;
     draw_hbar(10, 12, BAR_STANDING);
     ASSERT_EQ(update_prey(0), 0);   // held
     ASSERT_EQ(trap_bonus, 3);

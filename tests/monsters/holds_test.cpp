@@ -12,20 +12,20 @@
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 #include "play/play.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/harness.h"
 
 namespace {
 
-const std::vector<std::string> kOpen5 = {".....", ".....", ".....", ".....", "....."};
-const std::vector<std::string> kOpen7x5 = {".......", ".......", ".......", ".......", "......."};
+const std::vector<std::string> kOpen5 = {"     ", "     ", "     ", "     ", "     "};
+const std::vector<std::string> kOpen7x5 = {"       ", "       ", "       ", "       ", "       "};
 
 // Holds a monster at (col, row) moving down with a horizontal bar in its
 // right column, as a drop at (col + 2, row) leaves it.
 void lay_bar_across(int col, int row) {
     maze[row][col + 2] = CELL_HBAR;
-    drop_col = static_cast<int16_t>(col + 2);
-    drop_row = static_cast<int16_t>(row);
+    drop_col() = static_cast<int16_t>(col + 2);
+    drop_row() = static_cast<int16_t>(row);
 }
 
 // A pixel of a horizontal bar's band (code cell col, row) in the middle of
@@ -160,8 +160,8 @@ TEST(HoldLife, PreyIsLetGoAfterBarLifeToo) {
     bars_out = 1;
     Actor* p = put_prey(12, 12, DIR_LEFT);
     maze[14][11] = CELL_VBAR;  // a vertical bar in its bottom row
-    drop_col = 11;
-    drop_row = 14;
+    drop_col() = 11;
+    drop_row() = 14;
     for (int k = 1; k <= 4; ++k) ASSERT_EQ(update_prey(0), 0);
     EXPECT_EQ(p->trap_state, TRAP_VBAR);
     EXPECT_EQ(trap_bonus, 3);
@@ -217,8 +217,8 @@ TEST_P(OwnBar, HeldByTheBarAcrossIt) {
     Actor* m = t.is_prey ? put_prey(col, row, t.dir) : put_chaser(col, row, t.dir);
     const int bc = col + t.bar_dc, br = row + t.bar_dr;
     maze[br][bc] = t.code;
-    drop_col = static_cast<int16_t>(t.dropped ? bc : 0);
-    drop_row = static_cast<int16_t>(t.dropped ? br : 0);
+    drop_col() = static_cast<int16_t>(t.dropped ? bc : 0);
+    drop_row() = static_cast<int16_t>(t.dropped ? br : 0);
     const bool vertical = t.code == CELL_VBAR;
     // The band with its end marks, anchored four cells before the code.
     const int x0 = vertical ? 7 * bc : 7 * (bc - 4) - 5, x1 = vertical ? 7 * bc + 6 : 7 * (bc - 4) + 39;
@@ -272,8 +272,8 @@ TEST(HoldLife, HoldEndTakesTheMonstersOwnBar) {
         const int own_c = own_vertical ? 12 : 14, own_r = own_vertical ? 14 : 12;
         const int other_c = own_vertical ? 14 : 12, other_r = own_vertical ? 12 : 14;
         maze[own_r][own_c] = own_vertical ? CELL_VBAR : CELL_HBAR;
-        drop_col = static_cast<int16_t>(own_c);
-        drop_row = static_cast<int16_t>(own_r);
+        drop_col() = static_cast<int16_t>(own_c);
+        drop_row() = static_cast<int16_t>(own_r);
         ASSERT_EQ(update_chaser(0), 0);
         ASSERT_EQ(c->trap_state, own_vertical ? TRAP_VBAR : TRAP_HBAR);
         maze[other_r][other_c] = own_vertical ? CELL_HBAR : CELL_VBAR;  // the second drop
@@ -341,8 +341,8 @@ TEST_P(SharedBar, SecondMonsterIsReleasedProperly) {
     Actor* a = put_chaser(12, 10, DIR_DOWN);
     Actor* b = prey_second ? put_prey(12, 14, DIR_DOWN) : put_chaser(12, 14, DIR_DOWN);
     maze[12][14] = CELL_HBAR;  // in the right column of both blocks
-    drop_col = 14;
-    drop_row = 12;
+    drop_col() = 14;
+    drop_row() = 12;
     auto update_b = [&] { return prey_second ? update_prey(0) : update_chaser(1); };
 
     update_chaser(0);                        // frame 1: only A is held yet
@@ -408,7 +408,7 @@ TEST_P(FreeCatch, BeforeAndAfterTheMove) {
     for (bool is_prey : {false, true}) {
         SCOPED_TRACE(is_prey ? "prey" : "chaser");
         fresh_world();
-        build_grid({"XXXXXXX", ".......", "XXXXXXX"});
+        build_grid({"#######", "       ", "#######"});
         put_player(c.player_col, 7);
         int32_t score0 = score;
         Actor* m = is_prey ? put_prey(12, 7, c.dir) : put_chaser(12, 7, c.dir);
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChaserCatch, KillPlayerSoundsDeathAndWaitsASecond) {
     fresh_world();
-    build_grid({"XXXXXXX", ".......", "XXXXXXX"});
+    build_grid({"#######", "       ", "#######"});
     sound_on = 1;
     hl_sound_log_clear();
     put_player(14, 7);
@@ -466,7 +466,7 @@ TEST(Capture, HeldPreyLeavesItsBarToATimer) {
     std::vector<std::pair<int, int>> dot = dot_pixels();
     ASSERT_FALSE(dot.empty());
     fresh_world();
-    build_grid({":::::", ":::::", ":::::", ":::::", ":::::"});
+    build_grid({".....", ".....", ".....", ".....", "....."});
     bar_stock = 3;
     bars_out = 1;
     Actor* p = put_prey(12, 12, DIR_DOWN);
@@ -542,8 +542,8 @@ TEST(Capture, BarSharedWithAHeldChaserFallsOnce) {
     Actor* c = put_chaser(12, 10, DIR_DOWN);
     put_prey(12, 14, DIR_DOWN);
     maze[12][14] = CELL_HBAR;
-    drop_col = 14;
-    drop_row = 12;
+    drop_col() = 14;
+    drop_row() = 12;
     // Frames in the game's order: chasers, prey, bar timers. The prey comes
     // under the bar three frames after the chaser, so the chaser's hold ends
     // (frame 7) before the handed-over timer would let the bar fall (8).

@@ -1,16 +1,21 @@
 #include "monsters_fixture.h"
 
+#include "level_format.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "play/play.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/harness.h"
 
 namespace {
 enum { PAD = 3 };
 std::vector<std::vector<uint8_t>> g_rows;
 std::vector<uint8_t*> g_table;
-char g_popup_text[N_POPUPS][6];
 }  // namespace
 
 int draws_so_far() {
@@ -22,15 +27,14 @@ int draws_so_far() {
 }
 
 void fresh_world() {
+    take_back_grid();
     fresh_graphics();
+    world_reset();
     dos_srand_reset();
     sound_on = 0;
     vsync_on = 0;
-    for (int i = 0; i < N_POPUPS; ++i) {
-        popups[i] = PopupSlot{};
-        popups[i].text = g_popup_text[i];
-        g_popup_text[i][0] = 0;
-    }
+    if (!alloc_popup_texts()) std::abort();
+    for (int i = 0; i < N_POPUPS; ++i) popups[i].text[0] = 0;
     for (BarTimer& t : bar_timers) t = BarTimer{};
     for (Actor& a : chasers) a = Actor{};
     for (Actor& a : prey) a = Actor{};
@@ -48,6 +52,21 @@ void fresh_world() {
     put_player(200, 200);  // far from everything unless a test moves it
 }
 
+void take_back_grid() {
+    if (!g_table.empty() && maze == g_table.data() + PAD) maze = maze_start = nullptr;
+}
+
+namespace {
+// The tests here end without a fixture: the grid goes back at each test's end.
+class TakeBackGrid : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { take_back_grid(); }
+};
+const bool g_take_back_grid = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TakeBackGrid);
+    return true;
+}();
+}  // namespace
+
 void build_grid(const std::vector<std::string>& coarse, uint8_t outside_rows, uint8_t outside_cols) {
     int rows = static_cast<int>(coarse.size()) * 5;
     int cols = static_cast<int>(coarse[0].size()) * 5;
@@ -58,8 +77,8 @@ void build_grid(const std::vector<std::string>& coarse, uint8_t outside_rows, ui
         for (int c = 0; c < cols + 2 * PAD; ++c) {
             uint8_t v = outside ? outside_rows : outside_cols;
             if (!outside && c >= PAD && c < cols + PAD) {
-                char ch = coarse[(r - PAD) / 5][(c - PAD) / 5];
-                v = ch == 'X' ? CELL_WALL : ch == ':' ? CELL_DOT : CELL_EMPTY;
+                int code = level_cell_code(coarse[(r - PAD) / 5][(c - PAD) / 5]);
+                v = static_cast<uint8_t>(code < 0 ? CELL_EMPTY : code);
             }
             g_rows[r][c] = v;
         }

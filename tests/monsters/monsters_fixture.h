@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "play/world.h"
+#include "state/world.h"
 
 // The game's random generator, written out from its definition, to predict
 // the numbers the monsters draw.
@@ -31,10 +31,14 @@ int draws_so_far();
 void fresh_world();
 
 // Builds the grid from a coarse map in which every character is a 5x5 block
-// of cells: 'X' wall, '.' empty, ':' dots. A coarse block (cx, cy) has its
+// of cells, in the level sources' alphabet (level_cell_code): '#' wall,
+// ' ' empty, '.' dots. A coarse block (cx, cy) has its
 // centre cell at (5*cx + 2, 5*cy + 2). Outside the grid lie rows full of
 // `outside_rows` and columns of `outside_cols`, so a read beyond the edge
 // finds them.
+// The grid build_grid made is the fixture's own memory: it leaves the world
+// state here (every test calls it before it ends, or fresh_world does).
+void take_back_grid();
 void build_grid(const std::vector<std::string>& coarse, uint8_t outside_rows = CELL_WALL,
                 uint8_t outside_cols = CELL_WALL);
 

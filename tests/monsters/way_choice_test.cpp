@@ -62,7 +62,7 @@ class CountExits : public ::testing::TestWithParam<ExitCase> {};
 TEST_P(CountExits, OneCellOnTheLineBeyondTheBlock) {
     const ExitCase& e = GetParam();
     fresh_world();
-    build_grid({".....", ".....", ".....", ".....", "....."});
+    build_grid({"     ", "     ", "     ", "     ", "     "});
     const int c = 12, r = 12;
     maze[r + e.drow][c + e.dcol] = e.code;
     int n = count_exits(c, r);
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 // edges_and_marks_test.cpp for blocks that are not).
 TEST(CountExitsEdges, OpenAtTheEdgeOntoAFreeBlock) {
     fresh_world();
-    build_grid({".X.", "XXX", ".X."}, CELL_WALL, CELL_WALL);
+    build_grid({" # ", "###", " # "}, CELL_WALL, CELL_WALL);
     EXPECT_EQ(count_exits(2, 2), 2);  // up and left wrap, down and right are walls
     EXPECT_EQ(exit_open[0], 1);
     EXPECT_EQ(exit_open[2], 1);
@@ -102,7 +102,7 @@ TEST(CountExitsEdges, BlockOutsideTheGridEndsTheProgram) {
     struct { int16_t col, row; } outside[] = {{1, 7}, {7, 1}, {13, 7}, {7, 13}};
     for (const auto& at : outside) {
         fresh_world();
-        build_grid({"...", "...", "..."});
+        build_grid({"   ", "   ", "   "});
         RunResult r = run_catching([&] { count_exits(at.col, at.row); });
         EXPECT_TRUE(r.exited) << at.col << "," << at.row;
         EXPECT_EQ(r.status, 1);
@@ -122,7 +122,7 @@ TEST(TouchesBar, RightColumnForHorizontalBottomRowForVertical) {
     };
     for (const auto& t : cases) {
         fresh_world();
-        build_grid({".....", ".....", ".....", ".....", "....."});
+        build_grid({"     ", "     ", "     ", "     ", "     "});
         maze[12 + t.dr][12 + t.dc] = t.code;
         EXPECT_EQ(touches_bar(12, 12), t.touches) << t.dc << "," << t.dr << " code " << int(t.code);
         release_bar(12, 12);
@@ -132,7 +132,7 @@ TEST(TouchesBar, RightColumnForHorizontalBottomRowForVertical) {
 
 TEST(ReleaseBar, RemovesOnlyTheFirstBarFound) {
     fresh_world();
-    build_grid({".....", ".....", ".....", ".....", "....."});
+    build_grid({"     ", "     ", "     ", "     ", "     "});
     maze[14][11] = CELL_VBAR;
     maze[13][14] = CELL_HBAR;
     release_bar(12, 12);
@@ -192,39 +192,39 @@ const int FAR = 40;
 INSTANTIATE_TEST_SUITE_P(
     Situations, ChaserWay,
     ::testing::Values(
-        WayCase{"straight_corridor_keeps_on", {"XXX", "...", "XXX"}, DIR_RIGHT, 5, C, FAR, DIR_RIGHT, 0, 0, 0, 0},
-        WayCase{"vertical_corridor_keeps_on", {"X.X", "X.X", "X.X"}, DIR_UP, 5, FAR, FAR, DIR_UP, 0, 0, 0, 0},
-        WayCase{"dead_end_turns_back", {"XXX", "..X", "XXX"}, DIR_RIGHT, 5, FAR, C, DIR_LEFT, 0, 0, 0, 0},
-        WayCase{"l_corner_takes_the_side", {"XXX", "..X", "X.X"}, DIR_RIGHT, 5, C, -FAR, DIR_DOWN, 0, 0, 0, 0},
-        WayCase{"l_corner_other_side", {"X.X", "X..", "XXX"}, DIR_DOWN, 5, C, FAR, DIR_RIGHT, 0, 0, 0, 0},
+        WayCase{"straight_corridor_keeps_on", {"###", "   ", "###"}, DIR_RIGHT, 5, C, FAR, DIR_RIGHT, 0, 0, 0, 0},
+        WayCase{"vertical_corridor_keeps_on", {"# #", "# #", "# #"}, DIR_UP, 5, FAR, FAR, DIR_UP, 0, 0, 0, 0},
+        WayCase{"dead_end_turns_back", {"###", "  #", "###"}, DIR_RIGHT, 5, FAR, C, DIR_LEFT, 0, 0, 0, 0},
+        WayCase{"l_corner_takes_the_side", {"###", "  #", "# #"}, DIR_RIGHT, 5, C, -FAR, DIR_DOWN, 0, 0, 0, 0},
+        WayCase{"l_corner_other_side", {"# #", "#  ", "###"}, DIR_DOWN, 5, C, FAR, DIR_RIGHT, 0, 0, 0, 0},
         // Forward open, back closed, one side: choose between them.
-        WayCase{"forward_or_side_follows", {"XXX", "X..", "X.X"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
+        WayCase{"forward_or_side_follows", {"###", "#  ", "# #"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
         // Only the two sides: never back, the closer side.
-        WayCase{"sides_only_closer", {"X.X", "X.X", "X.X"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
-        WayCase{"t_head_on_up", {"X.X", "..X", "X.X"}, DIR_RIGHT, 30000, C, -FAR, DIR_UP, 0, 0, 0, 1},
-        WayCase{"t_head_on_down", {"X.X", "..X", "X.X"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
+        WayCase{"sides_only_closer", {"# #", "# #", "# #"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
+        WayCase{"t_head_on_up", {"# #", "  #", "# #"}, DIR_RIGHT, 30000, C, -FAR, DIR_UP, 0, 0, 0, 1},
+        WayCase{"t_head_on_down", {"# #", "  #", "# #"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
         // A fork: forward and back open and a side.
-        WayCase{"fork_side_closer", {"XXX", "...", "X.X"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
-        WayCase{"fork_forward_closer", {"XXX", "...", "X.X"}, DIR_RIGHT, 30000, FAR, C, DIR_RIGHT, 0, 0, 0, 1},
-        WayCase{"fork_tie_tosses", {"XXX", "...", "X.X"}, DIR_RIGHT, 30000, 20, 20, 0, 2, DIR_DOWN, DIR_RIGHT, 2},
-        WayCase{"fork_odds_1_always_tosses", {"XXX", "...", "X.X"}, DIR_RIGHT, 1, C, FAR, 0, 2, DIR_DOWN, DIR_RIGHT, 2},
-        WayCase{"fork_odds_0_never_follows", {"XXX", "...", "X.X"}, DIR_RIGHT, 0, C, FAR, 0, 2, DIR_DOWN, DIR_RIGHT, 2},
+        WayCase{"fork_side_closer", {"###", "   ", "# #"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 1},
+        WayCase{"fork_forward_closer", {"###", "   ", "# #"}, DIR_RIGHT, 30000, FAR, C, DIR_RIGHT, 0, 0, 0, 1},
+        WayCase{"fork_tie_tosses", {"###", "   ", "# #"}, DIR_RIGHT, 30000, 20, 20, 0, 2, DIR_DOWN, DIR_RIGHT, 2},
+        WayCase{"fork_odds_1_always_tosses", {"###", "   ", "# #"}, DIR_RIGHT, 1, C, FAR, 0, 2, DIR_DOWN, DIR_RIGHT, 2},
+        WayCase{"fork_odds_0_never_follows", {"###", "   ", "# #"}, DIR_RIGHT, 0, C, FAR, 0, 2, DIR_DOWN, DIR_RIGHT, 2},
         // Forward and both sides, back closed: pick(S1, pick(S2, F)).
-        WayCase{"three_ahead_forward_closer", {"X.X", "X..", "X.X"}, DIR_RIGHT, 30000, FAR, C, DIR_RIGHT, 0, 0, 0, 2},
+        WayCase{"three_ahead_forward_closer", {"# #", "#  ", "# #"}, DIR_RIGHT, 30000, FAR, C, DIR_RIGHT, 0, 0, 0, 2},
         // Crossing: pick(S1, pick(F, S2)); the inner choice ties and tosses.
-        WayCase{"crossing_side_closer", {"X.X", "...", "X.X"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 3},
+        WayCase{"crossing_side_closer", {"# #", "   ", "# #"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 3},
         // No exit: a way is chosen and stored, but the chaser stays.
-        WayCase{"no_exit_stays", {"XXX", "X.X", "XXX"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 3},
+        WayCase{"no_exit_stays", {"###", "# #", "###"}, DIR_RIGHT, 30000, C, FAR, DIR_DOWN, 0, 0, 0, 3},
         // A direction byte that names no way takes the first open exit.
-        WayCase{"unknown_direction", {"XXX", "...", "XXX"}, 0x41, 5, C, FAR, DIR_LEFT, 0, 0, 0, 0}),
+        WayCase{"unknown_direction", {"###", "   ", "###"}, 0x41, 5, C, FAR, DIR_LEFT, 0, 0, 0, 0}),
     [](const ::testing::TestParamInfo<WayCase>& info) { return std::string(info.param.name); });
 
 // With chase_odds 1 every way is tossed, the inner choice first: at a
 // crossing pick(S1, pick(F, S2)), with the back closed pick(S1, pick(S2, F)).
 TEST(ChaserWayNested, InnerChoiceFirstThenTheFirstSide) {
     struct { const char* name; std::vector<std::string> map; int16_t inner_a, inner_b; } cases[] = {
-        {"crossing", {"X.X", "...", "X.X"}, DIR_RIGHT, DIR_UP},
-        {"back_closed", {"X.X", "X..", "X.X"}, DIR_UP, DIR_RIGHT},
+        {"crossing", {"# #", "   ", "# #"}, DIR_RIGHT, DIR_UP},
+        {"back_closed", {"# #", "#  ", "# #"}, DIR_UP, DIR_RIGHT},
     };
     for (const auto& k : cases) {
         int distinguished = 0;
@@ -252,7 +252,7 @@ TEST(ChaserWayNested, InnerChoiceFirstThenTheFirstSide) {
 TEST(ChaserWayFork, LargeOddsAlwaysTakesTheCloserWay) {
     for (int skip = 0; skip < 60; ++skip) {
         fresh_world();
-        build_grid({"XXX", "...", "X.X"});
+        build_grid({"###", "   ", "# #"});
         chase_odds = 30000;
         for (int i = 0; i < skip; ++i) dos_rand();
         put_player(C, FAR);
@@ -264,7 +264,7 @@ TEST(ChaserWayFork, LargeOddsAlwaysTakesTheCloserWay) {
 
 TEST(ChaserCatch, NoExitMakesNoTestAfterTheMove) {
     fresh_world();
-    build_grid({"XXX", "X.X", "XXX"});
+    build_grid({"###", "# #", "###"});
     put_player(C + 3, C);  // three cells: caught only after a move
     Actor* c = put_chaser(C, C, DIR_RIGHT);
     EXPECT_EQ(update_chaser(0), 0);
@@ -286,7 +286,7 @@ class PreyWay : public ::testing::TestWithParam<FleeCase> {};
 TEST_P(PreyWay, RunsAwayOnlyWhenTheNumberIsDivisible) {
     const FleeCase& f = GetParam();
     fresh_world();
-    build_grid({"XXX", "...", "X.X"});
+    build_grid({"###", "   ", "# #"});
     flee_odds = f.odds;
     put_player(f.player_col, f.player_row);
     Actor* p = put_prey(C, C, DIR_RIGHT);
@@ -316,7 +316,7 @@ TEST(Pen, InLineWithTheDoorStepsOut) {
     for (const auto& d : doors) {
         SCOPED_TRACE(d.way);
         fresh_world();
-        build_grid({":::::", ":::::", ":::::", ":::::", ":::::"});
+        build_grid({".....", ".....", ".....", ".....", "....."});
         maze[12 + d.drow][12 + d.dcol] = d.code;
         Actor* c = put_chaser(12, 12, DIR_LEFT, TRAP_PEN);
         EXPECT_EQ(maze[12][12], CELL_ACTOR_DOT);
@@ -337,7 +337,7 @@ TEST(Pen, InLineWithTheDoorStepsOut) {
 // (one number each), not the chase (which would draw two with odds 1).
 TEST(Pen, OneColumnOffKeepsWanderingByCoin) {
     fresh_world();
-    build_grid({"XXX", "...", "X.X"});
+    build_grid({"###", "   ", "# #"});
     chase_odds = 1;
     maze[C + 3][C - 1] = CELL_HDOOR;  // the door's code beside the corner
     maze[C + 3][C - 2] = CELL_WALL;
@@ -350,7 +350,7 @@ TEST(Pen, OneColumnOffKeepsWanderingByCoin) {
     EXPECT_EQ(draws_so_far(), 0);
 
     fresh_world();
-    build_grid({"XXX", "...", "X.X"});
+    build_grid({"###", "   ", "# #"});
     chase_odds = 1;
     maze[C - 3][C - 1] = CELL_HDOOR;  // a door above, one column off; below is open
     c = put_chaser(C, C, DIR_RIGHT, TRAP_PEN);
@@ -370,7 +370,7 @@ TEST(Pen, NoDoorIsFoundOutsideTheGrid) {
     for (const auto& k : corners) {
         SCOPED_TRACE(k.col * 100 + k.row);
         fresh_world();
-        build_grid({"...", "...", "..."}, CELL_HDOOR, CELL_VDOOR);
+        build_grid({"   ", "   ", "   "}, CELL_HDOOR, CELL_VDOOR);
         Actor* c = put_chaser(k.col, k.row, DIR_UP, TRAP_PEN);
         update_chaser(0);
         EXPECT_EQ(c->trap_state, TRAP_PEN);

@@ -169,8 +169,8 @@ protected:
         fx::make_grid(map);
         player.col = 15;
         player.row = 3;
-        drop_col = 9;
-        drop_row = 10;
+        drop_col() = 9;
+        drop_row() = 10;
         slot_horizontal = 1;
         bar_stock = 20;
         bars_out = 0;
@@ -192,8 +192,8 @@ TEST_P(UnderTheBar, MonsterCentresThatTheBarHolds) {
     const ClearCase& cc = GetParam();
     fx::make_grid(fx::open_map(20, 20, false));
     if (cc.mc >= 0) maze[cc.mr][cc.mc] = cc.mark;
-    drop_col = static_cast<int16_t>(cc.dc);
-    drop_row = static_cast<int16_t>(cc.dr);
+    drop_col() = static_cast<int16_t>(cc.dc);
+    drop_row() = static_cast<int16_t>(cc.dr);
     EXPECT_EQ(cc.vertical ? vslot_clear() : hslot_clear(), cc.clear);
 }
 
@@ -329,8 +329,8 @@ TEST_F(BarGrid, BarOlderThanItsLifeFallsAtOnce) {
 TEST_F(BarGrid, VerticalDropLooksAtTheVerticalSlot) {
     grid_with_hslot();
     slot_horizontal = 0;
-    drop_col = 5;
-    drop_row = 14;
+    drop_col() = 5;
+    drop_row() = 14;
     EXPECT_EQ(drop_bar(), 0);
     EXPECT_EQ(maze[14][5], CELL_VBAR);
     int t = -1;

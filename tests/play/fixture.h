@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "files/files.h"
+#include "level_format.h"
+#include "picture_format.h"
 #include "play/play.h"
 #include "shell/shell.h"
+#include "state/state.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -29,10 +32,11 @@ struct Monster {
     int col, row, dir;
 };
 
-// A level in the form of its file. Map characters: ' ' empty, '.' dot,
-// '|' vertical slot, '-' horizontal slot, 'v' standing vertical bar code,
-// 'h' standing horizontal bar code, '#' wall, '=' horizontal door,
-// '"' vertical door, 'm' a monster mark (12).
+// A level in the form of its file. Map characters: the level sources'
+// alphabet (level_cell_code: ' ' empty, '.' dot, '|' vertical slot, '-'
+// horizontal slot, 'v' standing vertical bar code, 'h' standing horizontal
+// bar code, '#' wall, '=' horizontal door, '"' vertical door) and 'm', a
+// monster's mark (CELL_ACTOR).
 struct Level {
     std::string tile = "wall.cim";
     std::vector<std::string> map;
@@ -43,18 +47,9 @@ struct Level {
 };
 
 inline uint8_t cell_code(char ch) {
-    switch (ch) {
-    case '.': return CELL_DOT;
-    case '|': return CELL_VSLOT;
-    case '-': return CELL_HSLOT;
-    case 'v': return CELL_VBAR;
-    case 'h': return CELL_HBAR;
-    case '#': return CELL_WALL;
-    case '=': return CELL_HDOOR;
-    case '"': return CELL_VDOOR;
-    case 'm': return CELL_ACTOR;
-    default: return CELL_EMPTY;
-    }
+    if (ch == 'm') return CELL_ACTOR;
+    int code = level_cell_code(ch);
+    return static_cast<uint8_t>(code < 0 ? CELL_EMPTY : code);
 }
 
 // A blank map of `cols` x `rows` with a dot in cell (0, 0): no player centre
@@ -65,45 +60,25 @@ inline std::vector<std::string> open_map(int cols, int rows, bool keep_alive = t
     return m;
 }
 
-inline void put_word(std::string& s, int v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-inline void put_name(std::string& s, const std::string& name) {
-    s += name;
-    s.push_back('\0');
-}
-
 inline std::string level_bytes(int number, const Level& lv) {
-    std::string s;
-    put_word(s, number * LEVEL_TAG_FACTOR);
-    put_name(s, lv.tile);
-    int rows = static_cast<int>(lv.map.size());
-    int cols = rows ? static_cast<int>(lv.map[0].size()) : 0;
-    put_word(s, cols);
-    put_word(s, rows);
-    put_word(s, static_cast<int>(lv.chasers.size()));
-    put_word(s, static_cast<int>(lv.prey.size()));
-    for (const auto* group : {&lv.chasers, &lv.prey})
-        for (const Monster& m : *group) {
-            put_name(s, m.sprite);
-            put_word(s, m.col);
-            put_word(s, m.row);
-            s.push_back(static_cast<char>(m.dir));
-        }
-    put_word(s, lv.player_col);
-    put_word(s, lv.player_row);
-    s.push_back(static_cast<char>(lv.player_dir));
-    put_word(s, lv.start_slot_horizontal);
-    put_word(s, lv.bar_stock);
-    put_word(s, lv.chase_odds);
-    put_word(s, lv.flee_odds);
-    put_word(s, lv.bar_life);
-    put_word(s, lv.has_door);
-    put_word(s, lv.outline);
-    for (const std::string& row : lv.map)
-        for (char ch : row) s.push_back(static_cast<char>(cell_code(ch)));
-    return s;
+    LevelData d = level_from_map(lv.map, "m", {CELL_ACTOR});
+    d.tag = static_cast<int16_t>(number * LEVEL_TAG_FACTOR);
+    d.tile = lv.tile;
+    for (const Monster& m : lv.chasers)
+        d.chasers.push_back({m.sprite, static_cast<int16_t>(m.col), static_cast<int16_t>(m.row), static_cast<uint8_t>(m.dir)});
+    for (const Monster& m : lv.prey)
+        d.prey.push_back({m.sprite, static_cast<int16_t>(m.col), static_cast<int16_t>(m.row), static_cast<uint8_t>(m.dir)});
+    d.player_col = static_cast<int16_t>(lv.player_col);
+    d.player_row = static_cast<int16_t>(lv.player_row);
+    d.player_dir = static_cast<uint8_t>(lv.player_dir);
+    d.start_slot = static_cast<int16_t>(lv.start_slot_horizontal);
+    d.bar_stock = static_cast<int16_t>(lv.bar_stock);
+    d.chase_odds = static_cast<int16_t>(lv.chase_odds);
+    d.flee_odds = static_cast<int16_t>(lv.flee_odds);
+    d.bar_life = static_cast<int16_t>(lv.bar_life);
+    d.door = static_cast<int16_t>(lv.has_door);
+    d.outline = static_cast<int16_t>(lv.outline);
+    return write_level_bin(d);
 }
 
 inline void write_level(int number, const Level& lv) {
@@ -126,21 +101,16 @@ inline std::string grab(int w, int h, const std::function<void()>& draw) {
 
 inline void write_image_file(const std::string& name, int w, int h, const std::function<void()>& draw) {
     std::string block = grab(w, h, draw);
-    std::string s;
-    put_word(s, w);
-    put_word(s, h);
-    put_word(s, static_cast<int>(block.size()));
-    write_file(name, s + block);
+    write_file(name, image_file_bytes(w, h, block));
 }
 
 // Eight 35x35 pictures: a body of colour `body` with a mark on the side the
 // picture faces (right, down, left, up, two frames each; frame 1 has a larger
 // mark), so direction and frame can be told apart on screen.
 inline void write_sprite_set(const std::string& name, int body, int mark) {
-    std::string blocks;
-    int size = 0;
+    std::vector<std::string> blocks;
     for (int k = 0; k < 8; k++) {
-        std::string b = grab(35, 35, [&] {
+        blocks.push_back(grab(35, 35, [&] {
             setfillstyle(SOLID_FILL, body);
             bar(2, 2, 32, 32);
             setfillstyle(SOLID_FILL, mark);
@@ -151,16 +121,9 @@ inline void write_sprite_set(const std::string& name, int body, int mark) {
             case 2: bar(2, 17 - m, 2 + m, 17 + m); break;     // left
             default: bar(17 - m, 2, 17 + m, 2 + m); break;    // up
             }
-        });
-        size = static_cast<int>(b.size());
-        blocks += b;
+        }));
     }
-    std::string s;
-    put_word(s, 35);
-    put_word(s, 35);
-    put_word(s, size);
-    put_word(s, 8);
-    write_file(name, s + blocks);
+    write_file(name, sprite_set_bytes(35, 35, blocks));
 }
 
 // The sprite sets, the wall tile and the two pictures every level and the
@@ -186,12 +149,6 @@ inline void write_data_files() {
         setcolor(WHITE);
         rectangle(3, 3, 253, 64);
     });
-}
-
-// The ten pop-up text buffers that start-up allocates.
-inline void give_popup_buffers() {
-    static char buffers[N_POPUPS][8];
-    for (int i = 0; i < N_POPUPS; i++) popups[i].text = buffers[i];
 }
 
 // What a test looks at after a frame.
@@ -228,8 +185,8 @@ inline Snap take_snap(bool with_pixels) {
     s.bars_out = bars_out;
     s.bar_stock = bar_stock;
     s.trap_bonus = trap_bonus;
-    s.dropc = drop_col;
-    s.dropr = drop_row;
+    s.dropc = drop_col();
+    s.dropr = drop_row();
     s.sound = sound_on;
     s.keys_waiting = kb_count();
     for (const BarTimer& b : bar_timers) s.timers_active += b.active ? 1 : 0;
@@ -312,15 +269,16 @@ inline int count_colour(const std::vector<uint8_t>& px, int x1, int y1, int x2, 
 }
 
 // The world every play test starts from: a scratch directory with the data
-// files, graphics on, the pop-up buffers and the score table as start-up
-// leaves them, sound and retrace waits off (they cost virtual time).
+// files, graphics on, the world reset, the pop-up buffers and the score
+// table as start-up leaves them, sound and retrace waits off (they cost
+// virtual time).
 class World : public ::testing::Test {
 protected:
     ScratchDir dir;
     void SetUp() override {
         fresh_graphics();
         write_data_files();
-        give_popup_buffers();
+        ASSERT_EQ(alloc_popup_texts(), 1);
         clear_popups();
         clear_bar_timers();
         sound_on = 0;
@@ -335,10 +293,7 @@ protected:
         trap_bonus = 0;
     }
     void TearDown() override {
-        if (maze) free_level();
-        free_scores();
-        dos_free(panel_image);
-        panel_image = nullptr;
+        world_free();
         pc_faults_clear();
         sound_on = 1;
         vsync_on = 1;

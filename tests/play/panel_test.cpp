@@ -190,7 +190,7 @@ TEST_F(Popups, TextWithoutItsNulIsNotReadPastTheBuffer) {
     popups[0].age = 0;
     popups[0].x = 100;
     popups[0].y = 100;
-    memcpy(popups[0].text, "1234567", 8);   // the test's buffers have room
+    memcpy(popups[0].text, "1234567", POPUP_TEXT_BYTES);   // the whole buffer, no NUL in it
     tick_popups();
     EXPECT_EQ(popups[0].text[5], '\0');
     std::vector<uint8_t> px(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);

@@ -16,7 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/replay.h"
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
 #include "shell/replay_source.h"
 #include "shell/shell.h"

@@ -188,7 +188,7 @@ shot() {
 }
 
 # wait_for NAME SECONDS [-m WHAT] AREA...: screenshots the window until it
-# shows the stage described by the SPECs (X0,Y0,X1,Y1,RRGGBB,MIN[,MAX]:
+# shows the stage described by the AREAs (X0,Y0,X1,Y1,RRGGBB,MIN[,MAX]:
 # pixels of one colour in a rectangle), keeping the last picture as
 # SHOTS/NAME.png. WHAT names the stage in the failure message.
 wait_for() {
@@ -345,25 +345,12 @@ finish_game
 check_exit_box
 
 # The table on disk holds the name, below the default entries it beat.
-python3 - "$RUN/score.scr" "$SRC/src/scores/scores.h" "$NAME_STORED" >"$TMP/table.txt" 2>&1 <<'EOF' || die "score.scr after run 1: $(cat "$TMP/table.txt")"
-import re, sys
-data = open(sys.argv[1], "rb").read()
-offset = int(re.search(r"SCORE_SCRAMBLE_OFFSET\s*=\s*(0x[0-9A-Fa-f]+|\d+)", open(sys.argv[2]).read()).group(1), 0)
-if len(data) != 390:
-    sys.exit("%d bytes instead of 390" % len(data))
-rows = []
-for i in range(10):
-    rec = bytes((b + offset) & 0xFF if 1 <= b <= 0x7F else b for b in data[i * 39:i * 39 + 37])
-    rows.append((rec[:30].split(b"\0")[0].decode("latin-1"), int(rec[30:37])))
-for name, value in rows:
-    print("%-30s %7d" % (name, value))
-found = [i for i, (name, _) in enumerate(rows) if name == sys.argv[3]]
-if len(found) != 1:
-    sys.exit("the name %r is not in the table once" % sys.argv[3])
-values = [v for _, v in rows]
-if values != sorted(values, reverse=True) or rows[found[0]][1] <= 0:
-    sys.exit("the table is out of order")
-EOF
+"$BUILD/bin/zumpek-scores" dump "$RUN/score.scr" >"$TMP/table.txt" 2>&1 || die "score.scr after run 1: $(cat "$TMP/table.txt")"
+awk -F'\t' -v name="$NAME_STORED" '
+  { sub(/^[0-9]+ /, "", $1); if ($1 == name) { hits++; value = $2 } if (NR > 1 && $2 + 0 > last + 0) order = 1; last = $2 }
+  END { if (hits != 1) { print "the name " name " is not in the table once"; exit 1 }
+        if (order || value <= 0) { print "the table is out of order"; exit 1 } }' "$TMP/table.txt" >"$TMP/table-check.txt" ||
+  die "score.scr after run 1: $(cat "$TMP/table-check.txt"): $(cat "$TMP/table.txt")"
 
 # ---- Run 2: the table with the new name, through the menu ----------------
 cp "$RUN/score.scr" "$REF/score.scr"

@@ -24,10 +24,7 @@ protected:
     {
         use_test_drivers();
         pc_set_exit_hook(throw_on_exit);
-        registerfarbgidriver(EGAVGA_driver_far);
-        int gd = VGA, gm = VGAHI;
-        initgraph(&gd, &gm, "");
-        ASSERT_EQ(graphresult(), grOk);
+        ASSERT_EQ(gfx_open_vga(), grOk);
         ASSERT_NE(sdl_window(), nullptr);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         kb_release_all();

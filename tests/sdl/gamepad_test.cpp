@@ -49,11 +49,11 @@ TEST(PadStick, DeadZoneWithHysteresis)
     struct Step { int value, held; };
     const std::vector<std::vector<Step>> runs = {
         // Small movements and a resting stick's noise give nothing.
-        {{0, 0}, {8000, 0}, {-8000, 0}, {SDL_STICK_PRESS - 1, 0}, {-(SDL_STICK_PRESS - 1), 0}},
+        {{0, 0}, {8000, 0}, {-8000, 0}, {STICK_PRESS - 1, 0}, {-(STICK_PRESS - 1), 0}},
         // Taken at the press level, kept down to just above the release level.
-        {{SDL_STICK_PRESS, 1}, {SDL_STICK_RELEASE + 1, 1}, {SDL_STICK_PRESS - 1, 1}, {SDL_STICK_RELEASE, 0},
-         {SDL_STICK_PRESS - 1, 0}, {32767, 1}},
-        {{-SDL_STICK_PRESS, -1}, {-(SDL_STICK_RELEASE + 1), -1}, {-SDL_STICK_RELEASE, 0}, {-32768, -1}},
+        {{STICK_PRESS, 1}, {STICK_RELEASE + 1, 1}, {STICK_PRESS - 1, 1}, {STICK_RELEASE, 0},
+         {STICK_PRESS - 1, 0}, {32767, 1}},
+        {{-STICK_PRESS, -1}, {-(STICK_RELEASE + 1), -1}, {-STICK_RELEASE, 0}, {-32768, -1}},
         // A flick across: straight from one side to the other.
         {{-32768, -1}, {32767, 1}, {-20000, -1}},
         // Back from one side into the other's dead zone: let go.

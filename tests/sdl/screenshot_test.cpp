@@ -171,10 +171,10 @@ TEST_F(Screenshot, CtrlF5WritesTheScreenAsAnIndexedPngAndTheGameSeesNoKey)
 TEST(ScreenshotKey, OnlyCtrlF5IsKeptByThePlatform)
 {
     const Uint16 mods[] = {0, KMOD_LSHIFT, KMOD_LALT, KMOD_LCTRL | KMOD_LALT};
-    for (Uint16 mod : mods) EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F5, SDL_SCANCODE_F5, mod), SDL_HOTKEY_NONE) << mod;
-    EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F5, SDL_SCANCODE_F5, KMOD_RCTRL), SDL_HOTKEY_SCREENSHOT);
-    EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_NUM), SDL_HOTKEY_SCREENSHOT);
-    EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F6, SDL_SCANCODE_F6, KMOD_LCTRL), SDL_HOTKEY_NONE);
+    for (Uint16 mod : mods) EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F5, SDL_SCANCODE_F5, mod), HOTKEY_NONE) << mod;
+    EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F5, SDL_SCANCODE_F5, KMOD_RCTRL), HOTKEY_SCREENSHOT);
+    EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F5, SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_NUM), HOTKEY_SCREENSHOT);
+    EXPECT_EQ(sdl_is_platform_hotkey(SDLK_F6, SDL_SCANCODE_F6, KMOD_LCTRL), HOTKEY_NONE);
 }
 
 TEST_F(Screenshot, WhereNoDirectoryCanBeMadeItSaysSoAndTheGameGoesOn)

@@ -31,10 +31,7 @@ inline bool open_test_window(const char* audio_driver = "dummy")
     use_test_drivers();
     setenv("SDL_AUDIODRIVER", audio_driver, 1);
     pc_set_exit_hook(throw_on_exit);
-    registerfarbgidriver(EGAVGA_driver_far);
-    int gd = VGA, gm = VGAHI;
-    initgraph(&gd, &gm, "");
-    if (graphresult() != grOk) return false;
+    if (gfx_open_vga() != grOk) return false;
     kb_release_all();
     kb_clear();
     return true;

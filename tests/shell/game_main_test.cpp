@@ -11,7 +11,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
 #include "support/harness.h"

@@ -8,7 +8,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "sound/sfx.h"
 #include "support/harness.h"
 

@@ -7,7 +7,7 @@
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "play/play.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "support/harness.h"
 
 namespace {
@@ -49,6 +49,7 @@ protected:
         hl_sound_log_clear();
     }
     void TearDown() override {
+        forget_actor_images();
         for (auto* s : sprites) dos_free(s);
     }
     void setup_actor(Actor& a, int col, int row, int16_t dir) {

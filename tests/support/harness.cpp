@@ -10,6 +10,9 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "state/state.h"
+#include "state/world.h"
+
 
 namespace {
 struct ExitThrown { int status; };
@@ -66,11 +69,13 @@ std::string read_file(const std::string& name) {
 
 void fresh_graphics() {
     hl_reset();
-    registerfarbgidriver(EGAVGA_driver_far);
-    registerfarbgifont(triplex_font_far);
-    registerfarbgifont(european_font_far);
-    registerfarbgifont(complex_font_far);
-    registerfarbgifont(triplex_script_font_far);
-    int drv = VGA, mode = VGAHI;
-    initgraph(&drv, &mode, "");
+    gfx_open_vga();
+}
+
+void forget_actor_images() {
+    for (Actor* list : {&player, chasers, prey}) {
+        int n = list == &player ? 1 : MAX_MONSTERS;
+        for (int i = 0; i < n; i++)
+            for (unsigned char*& image : list[i].images) image = nullptr;
+    }
 }

@@ -28,5 +28,14 @@ void write_file(const std::string& name, const std::string& bytes);
 std::string read_file(const std::string& name);
 
 // Fresh headless platform (hl_reset) with the graphics screen initialised as
-// the game's start-up does (driver and fonts registered, initgraph).
+// the game's start-up does (driver and fonts registered, initgraph). The
+// game's world is not touched: each test starts from world_reset (below).
 void fresh_graphics();
+
+// Every actor's image pointers back to null, for tests that lent the actors
+// images they free themselves (world_free would free them a second time).
+void forget_actor_images();
+
+// Every test of a binary that links these helpers starts from the game's
+// reset state (world_reset before each test, before its fixture is made)
+// and from no injected faults.

@@ -6,7 +6,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
-#include "shell/shell.h"
+#include "state/state.h"
 #include "ui/ui.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <queue>
 
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 
 namespace {
 
@@ -208,21 +208,21 @@ BotMove brain_decide(long frame) {
     if (target >= 0 && first[target] >= 0) move.dir = dir_codes[first[target]];
 
     // A bar behind the player when a chaser comes through the slot after it.
-    if (drop_col != 0 && bars_out < bar_stock) {
-        uint8_t code = maze_at(drop_col, drop_row);
+    if (drop_col() != 0 && bars_out < bar_stock) {
+        uint8_t code = maze_at(drop_col(), drop_row());
         bool standing = code == CELL_HBAR || code == CELL_VBAR;
-        bool recent = drop_col == last_drop_col && drop_row == last_drop_row && frame - last_drop_frame < 40;
+        bool recent = drop_col() == last_drop_col && drop_row() == last_drop_row && frame - last_drop_frame < 40;
         if (!standing && !recent) {
             for (int i = 0; i < n_chasers; i++) {
                 const Actor& ch = chasers[i];
                 if (ch.trap_state != TRAP_FREE) continue;
-                int to_slot = manhattan(ch.col, ch.row, drop_col, drop_row);
+                int to_slot = manhattan(ch.col, ch.row, drop_col(), drop_row());
                 int to_player = manhattan(ch.col, ch.row, pc, pr);
                 if (to_slot <= 6 && to_player >= 4 && to_player <= 14) {
                     move.drop = true;
                     last_drop_frame = frame;
-                    last_drop_col = drop_col;
-                    last_drop_row = drop_row;
+                    last_drop_col = drop_col();
+                    last_drop_row = drop_row();
                     break;
                 }
             }

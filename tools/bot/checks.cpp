@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "play/world.h"
+#include "state/world.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ std::string describe_world() {
     if (!maze) return s + "  no level loaded\n";
     std::snprintf(line, sizeof line,
                   "  dots %d of %d, bars_out %d, bar_stock %d, trap_bonus %d, bar_life %d, drop (%d, %d) %s\n",
-                  dots_eaten, dots_total, bars_out, bar_stock, trap_bonus, bar_life, drop_col, drop_row,
+                  dots_eaten, dots_total, bars_out, bar_stock, trap_bonus, bar_life, drop_col(), drop_row(),
                   slot_horizontal ? "horizontal" : "vertical");
     s += line;
     std::snprintf(line, sizeof line, "  player at (%d, %d) dir %d\n", player.col, player.row, player.dir);

@@ -24,27 +24,14 @@
 #include "platform/dos.h"
 #include "platform/headless/headless.h"
 #include "platform/pc_core.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "scores/scores.h"
 #include "shell/replay_source.h"
 #include "shell/shell.h"
+#include "state/observer.h"
+#include "state/state.h"
 
 namespace fs = std::filesystem;
-
-// The game's own functions, reached through the linker's --wrap (see
-// CMakeLists.txt): __real_X is the game's X; the game's calls of X land in
-// __wrap_X below.
-extern "C" {
-int32_t __real__Z10bios_clockv();
-int16_t __real__Z10play_levelv();
-void __real__Z8run_gamev();
-int16_t __real__Z9main_menuv();
-char __real__Z10ask_yes_noPKc(const char* question);
-void __real__Z15edit_text_fieldssPcssss(int16_t x, int16_t y, char* buffer, int16_t max_len, int16_t right,
-                                       int16_t fg, int16_t bg);
-void __real__Z10pause_gamev();
-int __real__Z5getchv();
-}
 
 namespace {
 
@@ -65,13 +52,6 @@ Options opts;
 std::mt19937 rng;
 std::string scratch;
 
-// ---- What the game is doing ----
-enum Phase { PHASE_START, PHASE_MENU, PHASE_PLAY, PHASE_QUESTION, PHASE_AFTER_GAME, PHASE_NAME };
-Phase phase = PHASE_START;
-bool in_life = false;        // inside play_level
-bool expect_frame_start = true;
-int32_t frame_t0 = 0;        // the frame loop's clock reading at the start of this frame
-bool last_getch_was_lead = false;   // the last getch returned 0: the scan code follows without a wait
 bool finishing = false;
 
 // ---- Figures ----
@@ -272,124 +252,88 @@ void frame_ended() {
     }
 }
 
-}  // namespace
+// ---- What the game reports (state/observer.h) ----
 
-// ---- The wrapped functions ----
-extern "C" {
-
-int32_t __wrap__Z10bios_clockv() {
-    int32_t t = __real__Z10bios_clockv();
-    if (!in_life) return t;
-    // The frame loop reads the clock once at the start of a frame and then
-    // until it has moved on; that last read ends the frame.
-    if (expect_frame_start) {
-        frame_t0 = t;
-        expect_frame_start = false;
-    } else if (t - frame_t0 >= 1) {
-        expect_frame_start = true;
-        frame_ended();
-    }
-    return t;
-}
-
-int16_t __wrap__Z10play_levelv() {
+// A life has begun: a new level's figures start with its first life.
+void life_started() {
     if (!current.active || current.level != level_number) begin_play();
-    in_life = true;
-    expect_frame_start = true;
     bars_out_before = bars_out;
     for (int i = 0; i < MAX_MONSTERS; i++) prey_state_before[i] = prey[i].trap_state;
-    phase = PHASE_PLAY;
-    int16_t r = __real__Z10play_levelv();
-    in_life = false;
-    if (r == PLAY_DIED || r == PLAY_ABANDONED) {
+}
+
+void life_ended(int32_t result) {
+    if (result == PLAY_DIED || result == PLAY_ABANDONED) {
         // The life ended inside a frame: that frame counts, and the state it
         // left is checked as any other.
         count_frame();
         check_now();
     }
-    if (r == PLAY_DIED) {
+    if (result == PLAY_DIED) {
         deaths++;
         current.lives_lost++;
-    } else if (r == PLAY_WON) {
+    } else if (result == PLAY_WON) {
         end_play(true);
     }
     if (frames >= opts.frames) finish_run(0);
-    return r;
 }
 
-void __wrap__Z8run_gamev() {
-    games++;
-    current.active = false;
-    __real__Z8run_gamev();
-    end_play(false);
-    phase = PHASE_AFTER_GAME;
-}
-
-int16_t __wrap__Z9main_menuv() {
-    phase = PHASE_MENU;
-    return __real__Z9main_menuv();
-}
-
-char __wrap__Z10ask_yes_noPKc(const char* question) {
-    Phase before = phase;
-    phase = PHASE_QUESTION;
-    char answer = __real__Z10ask_yes_noPKc(question);
-    phase = before;
-    return answer;
-}
-
-void __wrap__Z15edit_text_fieldssPcssss(int16_t x, int16_t y, char* buffer, int16_t max_len, int16_t right,
-                                       int16_t fg, int16_t bg) {
-    phase = PHASE_NAME;
-    __real__Z15edit_text_fieldssPcssss(x, y, buffer, max_len, right, fg, bg);
-    names_entered++;
-    phase = PHASE_AFTER_GAME;
-}
-
-// The pause waits for any key: one comes a few ticks later.
-void __wrap__Z10pause_gamev() {
-    hl_script_add(tick_now() + 1 + static_cast<int32_t>(rng() % 20), 'x', 0x2D);
-    __real__Z10pause_gamev();
-}
-
-// The game is about to wait for a key: the key that the screen it shows
-// wants comes now.
-int __wrap__Z5getchv() {
-    bool will_wait = kb_count() == 0 && !last_getch_was_lead;
-    if (will_wait) {
-        switch (phase) {
-        case PHASE_QUESTION:
-            if (rng() % 2) {
-                push_key('n', 0x31);
-            } else {   // over to No and Enter
-                push_dir(DIR_RIGHT);
-                push_key(KEY_ENTER, 0x1C);
-            }
-            break;
-        case PHASE_NAME: {
-            std::string name = "Bot " + std::to_string(games);
-            for (char c : name) push_key(static_cast<unsigned char>(c), 0);
+// A screen waits for keys: the keys it wants come now.
+void screen_shown(int32_t screen) {
+    switch (screen) {
+    case SCREEN_MAIN_MENU:
+        push_key(KEY_ENTER, 0x1C);   // "New Game" is highlighted
+        break;
+    case SCREEN_QUESTION:
+        if (rng() % 2) {
+            push_key('n', 0x31);
+        } else {   // over to No and Enter
+            push_dir(DIR_RIGHT);
             push_key(KEY_ENTER, 0x1C);
-            break;
         }
-        case PHASE_MENU:
-            push_key(KEY_ENTER, 0x1C);   // "New Game" is highlighted
-            break;
-        case PHASE_AFTER_GAME:           // the game-over picture, the table
-            push_key(KEY_SPACE, 0x39);
-            break;
-        default:
-            std::printf("zumpek-bot: the game waits for a key where the bot expects none\n");
-            push_key(KEY_ENTER, 0x1C);
-            break;
-        }
+        break;
+    case SCREEN_NAME_ENTRY: {
+        std::string name = "Bot " + std::to_string(games);
+        for (char c : name) push_key(static_cast<unsigned char>(c), 0);
+        push_key(KEY_ENTER, 0x1C);
+        names_entered++;
+        break;
     }
-    int c = __real__Z5getchv();
-    last_getch_was_lead = c == 0 && !last_getch_was_lead;
-    return c;
+    case SCREEN_PAUSE:   // any key goes on: one comes a few ticks later
+        hl_script_add(tick_now() + 1 + static_cast<int32_t>(rng() % 20), 'x', 0x2D);
+        break;
+    default:             // the game-over picture, the table, a notice
+        push_key(KEY_SPACE, 0x39);
+        break;
+    }
 }
 
-}  // extern "C"
+void on_game_event(int16_t event, int32_t value) {
+    switch (event) {
+    case GAME_EVENT_GAME_START:
+        games++;
+        current.active = false;
+        break;
+    case GAME_EVENT_GAME_END:
+        end_play(false);
+        break;
+    case GAME_EVENT_LIFE_START:
+        life_started();
+        break;
+    case GAME_EVENT_FRAME_END:
+        frame_ended();
+        break;
+    case GAME_EVENT_LIFE_END:
+        life_ended(value);
+        break;
+    case GAME_EVENT_SCREEN:
+        screen_shown(value);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -521,6 +465,8 @@ int main(int argc, char** argv) {
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     hl_reset();
+    world_reset();
+    game_observe(on_game_event);
     // ZUMPEK_BOT_RECORD=FILE (an absolute path): the bot's game as a replay.
     game_replay_register();
     if (const char* path = std::getenv("ZUMPEK_BOT_RECORD")) replay_record_to(path);

@@ -409,18 +409,7 @@ play_xvfb() {
   wait_for exit-question 10 "${EXITQ[@]}" || return
   keys y
   finish || return
-  python3 - "$U/score.scr" "$ROOT/src/scores/scores.h" >"$TMP/table.txt" 2>&1 <<'PY' ||
-import re, sys
-data = open(sys.argv[1], "rb").read()
-offset = int(re.search(r"SCORE_SCRAMBLE_OFFSET\s*=\s*(0x[0-9A-Fa-f]+|\d+)", open(sys.argv[2]).read()).group(1), 0)
-names = []
-for i in range(10):
-    rec = bytes((b + offset) & 0xFF if 1 <= b <= 0x7F else b for b in data[i * 39:i * 39 + 37])
-    names.append((rec[:30].split(b"\0")[0].decode("latin-1"), int(rec[30:37])))
-hit = [s for n, s in names if n == "Installed"]
-print(hit)
-sys.exit(0 if len(data) == 390 and len(hit) == 1 and hit[0] > 0 else 1)
-PY
+  "$BUILD/bin/zumpek-scores" dump "$U/score.scr" 2>&1 | awk -F'\t' '$1 ~ / Installed$/ && $2 > 0 { hits++; value = $2 } END { print value; exit hits == 1 ? 0 : 1 }' >"$TMP/table.txt" ||
     { fail "no high score for 'Installed' in $U/score.scr: $(cat "$TMP/table.txt")"; return; }
   cp "$U/score.scr" "$TMP/xvfb-score.scr"
 

@@ -11,7 +11,7 @@
 #include "files/files.h"
 #include "image_tool.h"
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
 

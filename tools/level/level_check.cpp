@@ -16,7 +16,7 @@
 #include "level_format.h"
 #include "platform/dos.h"
 #include "play/play.h"
-#include "play/world.h"
+#include "state/world.h"
 
 namespace fs = std::filesystem;
 
@@ -130,7 +130,7 @@ void check_shared_starts(Report& rep, const LevelData& l) {
     struct Start { std::string who; int col, row; };
     std::vector<Start> seen;
     for (int kind = 0; kind < 2; kind++) {
-        const std::vector<MonsterSpec>& list = kind == 0 ? l.chasers : l.prey;
+        const std::vector<LevelMonster>& list = kind == 0 ? l.chasers : l.prey;
         for (size_t i = 0; i < list.size(); i++) {
             std::string who = std::string(kind == 0 ? "chaser " : "prey ") + std::to_string(i) + " (" +
                               list[i].sprite + ")";

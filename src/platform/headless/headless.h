@@ -43,5 +43,11 @@ void hl_sound_log_clear();
 // The screen as shown (palette and background colour applied) as a PNG.
 int hl_write_png(const char* path);   // 1 on success
 
-// The game state as JSON, keyed by the world state's own names.
+// State dumps. The backend knows nothing of the program it runs: the
+// program hands in the function that writes its state as JSON, given the
+// BIOS tick of the dump (the runner takes it beside the entry).
+typedef std::string (*HlDumpFn)(int32_t tick);
+void hl_set_dump(HlDumpFn dump);
+// The handed-in dump at the current tick; without one, an object holding
+// only the tick.
 std::string hl_dump_json();

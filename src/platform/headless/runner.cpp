@@ -177,7 +177,7 @@ void replay_finished(int status, const std::string& line, int at_exit) {
 
 }  // namespace
 
-int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump) {
     std::string error;
     replay_status = -1;
     replay_set_finish_handler(nullptr);
@@ -218,6 +218,7 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)()) {
     }
     if (!run_opts.record.empty()) replay_record_to(run_opts.record.c_str());
     hl_set_max_ticks(run_opts.max_ticks);
+    hl_set_dump(dump);
     for (HlTickFile& tf : run_opts.shots) hl_at_tick(tf.tick, take_shot, &tf);
     for (HlTickFile& tf : run_opts.dumps) hl_at_tick(tf.tick, take_dump, &tf);
     pc_set_exit_hook(finish);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless.h"
+
 struct HlTickFile { int32_t tick; std::string path; };
 
 struct HlRunnerOptions {
@@ -27,14 +29,15 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
 const char* hl_runner_usage();
 
 // The whole runner: parses the arguments and runs `entry` (the game's
-// game_main) under the options. Usage errors return 2 (message and usage on
+// game_main) under the options; --dump files are written by `dump`
+// (hl_set_dump). Usage errors return 2 (message and usage on
 // standard error), --help returns 0 after printing the usage; otherwise the
 // process ends with the program's own exit status, 3 when it waits for a
 // key after the script ended, or 4 at the tick limit, after the shot at exit
 // and the sound log have been written. A replay ends with 0 when the game
 // ends in the recorded state, 5 when a field differs, 6 when a data file
 // differs, and 1 (before the game starts) when the replay cannot be read.
-int hl_runner_main(int argc, const char* const* argv, void (*entry)());
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump = nullptr);
 
 // The sound log as text: one line "MS HZ" per speaker change, the virtual
 // time in milliseconds with three decimals (the changes of a chirp are

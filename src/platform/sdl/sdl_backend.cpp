@@ -362,8 +362,8 @@ void key_event(const SDL_KeyboardEvent& k)
     if (int hot = sdl_is_platform_hotkey(k.keysym.sym, sc, k.keysym.mod)) {
         if (sc < SDL_NUM_SCANCODES) swallowed[sc] = true;
         pending_key = PendingKey{true, false, id, 0, 0};
-        if (hot == SDL_HOTKEY_FULLSCREEN) toggle_fullscreen();
-        else if (hot == SDL_HOTKEY_SCREENSHOT) sdl_save_screenshot("screenshots");
+        if (hot == HOTKEY_FULLSCREEN) toggle_fullscreen();
+        else if (hot == HOTKEY_SCREENSHOT) sdl_save_screenshot("screenshots");
         return;
     }
     SdlKey m = sdl_map_key(k.keysym.sym, sc, k.keysym.mod);

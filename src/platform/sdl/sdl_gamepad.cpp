@@ -104,10 +104,10 @@ SdlKey sdl_pad_button_key(int button)
 
 int sdl_stick_direction(int held, int value)
 {
-    if (held > 0 && value > SDL_STICK_RELEASE) return 1;
-    if (held < 0 && value < -SDL_STICK_RELEASE) return -1;
-    if (value >= SDL_STICK_PRESS) return 1;
-    if (value <= -SDL_STICK_PRESS) return -1;
+    if (held > 0 && value > STICK_RELEASE) return 1;
+    if (held < 0 && value < -STICK_RELEASE) return -1;
+    if (value >= STICK_PRESS) return 1;
+    if (value <= -STICK_PRESS) return -1;
     return 0;
 }
 

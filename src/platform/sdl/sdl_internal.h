@@ -28,7 +28,7 @@ SdlKey sdl_map_key(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod);
 // Keys the platform keeps for itself, never seen by the game (their press
 // and release are both swallowed): Alt+Enter and Alt+keypad Enter toggle
 // full screen, Ctrl+F5 saves a screenshot. 0 for every other key.
-enum SdlHotkey { SDL_HOTKEY_NONE = 0, SDL_HOTKEY_FULLSCREEN = 1, SDL_HOTKEY_SCREENSHOT = 2 };
+enum SdlHotkey { HOTKEY_NONE = 0, HOTKEY_FULLSCREEN = 1, HOTKEY_SCREENSHOT = 2 };
 int sdl_is_platform_hotkey(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod);
 // The PC set-1 make code of a physical key, 0 when it has none.
 int sdl_make_code(SDL_Scancode sc);
@@ -52,8 +52,7 @@ SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
 // ---- Speaker ----
 // The queue and the synthesiser are the platform's (platform/synth.h).
 inline double sdl_speaker_hz(unsigned hz) { return speaker_hz(hz); }
-enum { SDL_SPEAKER_LATENCY_US = 40000 };  // tones sound this long after their time
-inline constexpr double SDL_SPEAKER_PEAK = SPEAKER_PEAK;  // linear peak level of a steady tone
+enum { SPEAKER_LATENCY_US = 40000 };  // tones sound this long after their time
 
 // The audio device (opened lazily; the game runs silently without one).
 void sdl_audio_open();
@@ -82,9 +81,9 @@ std::string sdl_save_screenshot(const char* dir);
 SdlKey sdl_pad_button_key(int button);        // an SDL_GameControllerButton
 // One axis of the left stick: the direction held (-1, 0, +1) after a reading
 // of `value`, given the one held before. A direction is taken beyond
-// SDL_STICK_PRESS and let go only below SDL_STICK_RELEASE, so a stick
+// STICK_PRESS and let go only below STICK_RELEASE, so a stick
 // resting near the threshold does not chatter.
-enum { SDL_STICK_PRESS = 16000, SDL_STICK_RELEASE = 11000 };
+enum { STICK_PRESS = 16000, STICK_RELEASE = 11000 };
 int sdl_stick_direction(int held, int value);
 void sdl_pads_init();                         // after the video; hot-plug from then on
 void sdl_pads_quit();

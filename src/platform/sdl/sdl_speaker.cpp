@@ -43,7 +43,7 @@ void apply_gain(int16_t* out, int n, int rate)
 void SDLCALL audio_callback(void*, Uint8* stream, int len)
 {
     int n = len / (int)sizeof(int16_t);
-    double target = (double)(be_now_us() - SDL_SPEAKER_LATENCY_US);
+    double target = (double)(be_now_us() - SPEAKER_LATENCY_US);
     double err = target - cursor_us;
     if (!cursor_set || std::fabs(err) > 200000.0) {
         cursor_us = target;        // first buffer, or after a long stall
