@@ -53,7 +53,7 @@ GfxRect pending[MAX_PENDING];
 int n_pending = 0;
 long long last_slot = -1;      // display refresh of the last present
 
-SdlStats stats = {0, 0, 0};
+SdlStats stats = {0, 0, 0, 0};
 
 // The X server's connection, when the window lives there: waits sleep in
 // ppoll on it, exact to the microsecond and woken by the server's events.
@@ -607,6 +607,7 @@ void sleep_until(long long wake)
     long long left = wake - be_now_us();
     if (pause_reasons) left = wake;   // `wake` is then a length of real time
     if (left <= 0) return;
+    stats.sleeps++;
     if (video_up && x_fd >= 0 && SDL_NumJoysticks() == 0) {
         sleep_on_x(left);
         return;

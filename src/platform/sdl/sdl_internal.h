@@ -188,5 +188,6 @@ struct SdlStats {
     long presents;         // updates of the window
     long full_redraws;     // of which whole-window redraws
     long long pixels;      // drawable pixels written by the scaler
+    long sleeps;           // sleeps of the waits (each one wake-up)
 };
 SdlStats sdl_stats();
