@@ -120,6 +120,7 @@ void pc_exit(int status) {
     if (status != 0 && error_display && !last_printed.empty()) {
         void (*show)(const char*) = error_display;
         error_display = nullptr;   // once, even should showing it fail and exit again
+        std::fflush(stdout);       // the line is out before the box waits for the player
         show(last_printed.c_str());
     }
     last_printed.clear();

@@ -759,7 +759,7 @@ void be_idle_for_key()
     // runs to the next BIOS tick: a loop that also watches the clock sees it
     // move exactly on time.
     if (pc_idle_is_key_only()) {
-        be_wait_until(LLONG_MAX / 2, 1);
+        be_wait_until(be_now_us() + 24LL * 3600 * 1000000, 1);   // a day: "until a key"
         return;
     }
     const long long now = be_now_us();
