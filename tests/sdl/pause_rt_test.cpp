@@ -79,6 +79,16 @@ TEST_P(PauseEvents, TimeStandsStillOnlyWhileTheWindowIsAway)
     if (c.before.size() == 1 && c.before[0] == SDL_WINDOWEVENT_FOCUS_LOST &&
         (SDL_GetWindowFlags(sdl_window()) & SDL_WINDOW_INPUT_FOCUS))
         GTEST_SKIP() << "the window system gave this window the focus";
+    const bool focus_case = c.back == SDL_WINDOWEVENT_FOCUS_GAINED;
+    if (focus_case && !sdl_focus_managed()) {
+        // No window manager: the focus follows the pointer, and losing it
+        // stops nothing, whatever the option says.
+        pc_options.pause_on_focus_loss = 1;
+        for (Uint8 e : c.before) push_window_event(e);
+        be_pump();
+        EXPECT_EQ(sdl_pause_reasons(), 0);
+        return;
+    }
     pc_options.pause_on_focus_loss = c.focus_pause;
     one_frame();
     for (Uint8 e : c.before) push_window_event(e);
@@ -132,6 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Pause, MinimisedAndUnfocusedComeBackOnlyWhenBothAreOver)
 {
+    if (!sdl_focus_managed()) GTEST_SKIP() << "no window manager: the focus pauses nothing";
     push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
     push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     push_window_event(SDL_WINDOWEVENT_MINIMIZED);

@@ -6,7 +6,10 @@
 // waiting game costs next to nothing. The screen is presented from the waits,
 // at most once per display refresh and only when something was drawn.
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <time.h>
@@ -59,6 +62,20 @@ SdlStats stats = {0, 0, 0, 0};
 // ppoll on it, exact to the microsecond and woken by the server's events.
 Display* x_display = nullptr;
 int x_fd = -1;
+// Events another thread adds to SDL's queue (SDL_PushEvent) do not pass
+// through the X connection: an event watch rings this while we sleep.
+int wake_fd = -1;
+std::atomic<bool> sleeping_on_x{false};
+
+int SDLCALL ring_on_event(void*, SDL_Event*)
+{
+    if (wake_fd >= 0 && sleeping_on_x.load(std::memory_order_acquire)) {
+        uint64_t one = 1;
+        if (write(wake_fd, &one, sizeof one) < 0) {
+        }
+    }
+    return 1;
+}
 
 // Sound and pads start once the first picture is up, so that the window
 // shows the game's own first frame without waiting for them.
@@ -179,6 +196,9 @@ void freeze_clock(bool stop)
 
 int pause_reasons = 0;
 bool ever_focused = false;   // a window never given the focus is not paused for lacking it
+// Under an X server with no window manager the focus follows the pointer
+// about; losing it says nothing about the player, so it pauses nothing.
+bool focus_managed = true;
 
 // ---- Presentation ----
 
@@ -522,7 +542,7 @@ void handle_event(const SDL_Event& e)
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             release_keys();
-            if (ever_focused && pc_options.pause_on_focus_loss) set_paused(SDL_PAUSE_FOCUS, true);
+            if (ever_focused && focus_managed && pc_options.pause_on_focus_loss) set_paused(SDL_PAUSE_FOCUS, true);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             set_paused(SDL_PAUSE_MINIMISED, true);
@@ -594,10 +614,23 @@ void sleep_on_x(long long left)
         x_readable = true;
         return;
     }
-    pollfd p = {x_fd, POLLIN, 0};
+    pollfd p[2] = {{x_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
     timespec ts = {(time_t)(left / 1000000), (long)(left % 1000000) * 1000};
-    const int n = ppoll(&p, 1, &ts, nullptr);
-    if (n != 0) x_readable = true;   // data, or a signal (a quit) to look at
+    sleeping_on_x.store(true, std::memory_order_release);
+    // An event added just before we said we sleep is in the queue already.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        sleeping_on_x.store(false);
+        x_readable = true;
+        return;
+    }
+    const int n = ppoll(p, wake_fd >= 0 ? 2 : 1, &ts, nullptr);
+    sleeping_on_x.store(false, std::memory_order_release);
+    if (n != 0) x_readable = true;   // data, a pushed event, or a signal (a quit) to look at
+    if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
+        uint64_t count;
+        if (read(wake_fd, &count, sizeof count) < 0) {
+        }
+    }
 }
 
 // Sleeps until `wake` (emulated time; real time while the clock stands
@@ -649,6 +682,7 @@ void reset_state()
     quitting = false;
     unpause_all();
     ever_focused = false;
+    focus_managed = true;
     sdl_audio_set_muted(0);
     x_display = nullptr;
     x_fd = -1;
@@ -780,6 +814,38 @@ void after_first_frame()
     sdl_pads_init();
 }
 
+// Whether a window manager runs on the X display (it names itself on the
+// root window). Xlib is the one SDL has loaded.
+bool x_window_manager_runs(Display* d)
+{
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return true;
+    typedef Atom (*InternAtom)(Display*, const char*, Bool);
+    typedef int (*GetProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                               unsigned long*, unsigned char**);
+    typedef int (*Free)(void*);
+    InternAtom intern = (InternAtom)dlsym(lib, "XInternAtom");
+    GetProperty get = (GetProperty)dlsym(lib, "XGetWindowProperty");
+    Free xfree = (Free)dlsym(lib, "XFree");
+    bool runs = true;
+    if (intern && get && xfree) {
+        runs = false;
+        Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (get(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
+                    &data) == Success && n > 0)
+                runs = true;
+            if (data) xfree(data);
+        }
+    }
+    dlclose(lib);
+    return runs;
+}
+
 void find_x_connection()
 {
     SDL_SysWMinfo info;
@@ -787,6 +853,11 @@ void find_x_connection()
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
         x_display = info.info.x11.display;
         x_fd = ConnectionNumber(x_display);
+        focus_managed = x_window_manager_runs(x_display);
+        if (wake_fd < 0) {
+            wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            if (wake_fd >= 0) SDL_AddEventWatch(ring_on_event, nullptr);
+        }
     }
 }
 }  // namespace
@@ -872,6 +943,11 @@ void be_close_display()
     }
     reset_state();
     if (video_up) {
+        if (wake_fd >= 0) {
+            SDL_DelEventWatch(ring_on_event, nullptr);
+            close(wake_fd);
+            wake_fd = -1;
+        }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_up = false;
     }
@@ -915,4 +991,9 @@ SdlStats sdl_stats()
 int sdl_pause_reasons()
 {
     return pause_reasons;
+}
+
+int sdl_focus_managed()
+{
+    return focus_managed ? 1 : 0;
 }

@@ -181,6 +181,9 @@ void sdl_show_error(const char* line);
 // Why the game's clock stands still: any of these stops it.
 enum { SDL_PAUSE_MINIMISED = 1, SDL_PAUSE_HIDDEN = 2, SDL_PAUSE_FOCUS = 4 };
 int sdl_pause_reasons();
+// 0 under an X server without a window manager: the focus follows the
+// pointer there, and losing it pauses nothing.
+int sdl_focus_managed();
 
 // ---- Window state seen by tests and measurements ----
 SDL_Window* sdl_window();
