@@ -9,10 +9,15 @@
 #   - the time from start to the window and from the window to the title's
 #     first frame (the program's own ZUMPEK_TRACE_STARTUP=1 lines; "start"
 #     is the program's first instruction, "launch" this script's fork),
+#   - wake-ups a second of each thread (voluntary context switches, from
+#     /proc/PID/task/*/status) in the menu and in play,
+#   - the time from the window to the title's first frame with no
+#     score.scr while another process writes to the same disk (dd with
+#     conv=fsync), over 5 starts,
 #   - frame pacing: BIOS-tick frames (the frame loop's waits for the next
 #     tick, counted by ZUMPEK_TRACE_FRAMES=1 and read on SIGUSR1) against
-#     18.2065 a second, over 2 x SECONDS of play with the sound on, then over
-#     SECONDS with the sound off (S), where only the platform can lose a tick.
+#     18.2065 a second, over 2 x SECONDS of play with the sound on, then as
+#     long with the sound off (S), where only the platform can lose a tick.
 # The same run measures two references of our own on the same machine:
 # bench/sdl_bare (a whole frame presented at every tick, sleeping between)
 # and bench/sdl_busy (the same frames from a loop that spins on the clock),
@@ -39,7 +44,9 @@ for c in Xvfb xdotool; do
 done
 bin=$(cd "$bin" && pwd)
 
-work=$(mktemp -d /tmp/game_load.XXXXXX)
+# On the build's disk, not a memory file system: the start-up figure is
+# about writing to a disk another process keeps busy.
+work=$(mktemp -d "$(cd "$build" && pwd)/game_load.XXXXXX")
 cp -a "$build/data" "$work/data"
 rm -f "$work/data/score.scr"
 
@@ -49,6 +56,7 @@ xvfb=$!
 game=
 cleanup() {
     [ -n "$game" ] && kill "$game" 2> /dev/null
+    [ -n "${ddpid:-}" ] && kill "$ddpid" 2> /dev/null
     kill $xvfb 2> /dev/null
     wait $xvfb 2> /dev/null
     rm -rf "$work"
@@ -77,6 +85,22 @@ cpu_ns() {
 # cpu_pct NS1 NS2 T1 T2
 cpu_pct() { awk -v a="$1" -v b="$2" -v s="$3" -v e="$4" 'BEGIN { printf "%.2f", (b - a) / 1e9 / (e - s) * 100 }'; }
 status_field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+# switches PID: "TID NAME VOLUNTARY" for each thread
+switches() {
+    local t
+    for t in /proc/$1/task/*; do
+        echo "${t##*/} $(tr ' ' '_' < "$t/comm" 2> /dev/null) $(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$t/status" 2> /dev/null)"
+    done
+}
+# wakeups BEFORE AFTER SECONDS: "name=N.N/s ..." per thread, busiest first
+wakeups() {
+    awk -v s="$3" 'NR == FNR { a[$1] = $3; next }
+        { n[$1] = $2; d[$1] = ($3 - ($1 in a ? a[$1] : 0)) / s }
+        END { for (t in d) printf "%s %.1f\n", n[t], d[t] }' <(echo "$1") <(echo "$2") |
+        sort -k2 -rn | awk '{ printf "%s%s=%s/s", (NR > 1 ? " " : ""), $1, $2 } END { print "" }'
+}
+# most WAKEUPS: the busiest thread's figure
+most() { echo "$1" | tr ' ' '\n' | sed 's/.*=//; s,/s,,' | sort -rn | head -n 1; }
 # word LOG PATTERN N: the N-th word of the last line matching PATTERN
 word() { grep -E "$2" "$1" | tail -n 1 | awk -v n="$3" '{ print $n }'; }
 # press SECONDS: an arrow key a second, Space every fourth
@@ -104,26 +128,28 @@ if [ -z "$wid" ]; then
 fi
 sleep 2   # the title animation, then the menu waits for a key
 
-c1=$(cpu_ns $game); t1=$(now)
+c1=$(cpu_ns $game); t1=$(now); w1=$(switches $game)
 sleep "$secs"
-c2=$(cpu_ns $game); t2=$(now)
+c2=$(cpu_ns $game); t2=$(now); w2=$(switches $game)
 menu_cpu=$(cpu_pct "$c1" "$c2" "$t1" "$t2")
+menu_wake=$(wakeups "$w1" "$w2" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')")
 
 xdotool windowfocus "$wid" 2> /dev/null
 sleep 0.2
 xdotool key Return   # New Game
 sleep 1.5            # the board is drawn, the first life waits a second
 kill -USR1 $game     # frame counts: start of play, sound on
-c1=$(cpu_ns $game); t1=$(now)
+c1=$(cpu_ns $game); t1=$(now); w1=$(switches $game)
 press "$secs"
-c2=$(cpu_ns $game); t2=$(now)
+c2=$(cpu_ns $game); t2=$(now); w2=$(switches $game)
 press "$secs"
 kill -USR1 $game     # end of play with sound
 play_cpu=$(cpu_pct "$c1" "$c2" "$t1" "$t2")
+play_wake=$(wakeups "$w1" "$w2" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')")
 xdotool key s        # sound off
 sleep 0.3
 kill -USR1 $game
-press "$secs"
+press "$play"
 kill -USR1 $game     # end of play without sound
 game_rss=$(status_field $game VmHWM)
 game_thr=$(status_field $game Threads)
@@ -145,6 +171,33 @@ win_real=$(grep 'window at' "$glog" | sed 's/.*realtime \([0-9.]*\).*/\1/')
 title_ms=$(word "$glog" 'first present at' 5)
 # The SIGUSR1 lines: zumpek: frames N missed M away A late L worst W ms presents P tick K at T ms
 grep 'zumpek: frames' "$glog" | awk '{ print $3, $5, $7, $9, $11, $16, $18 }' > "$work/frames"
+
+# ---- The title while another process writes to the disk ----
+# Five starts with no score.scr, dd writing (and syncing) beside them.
+(while :; do dd if=/dev/zero of="$work/dd.bin" bs=1M count=64 conv=fsync 2> /dev/null; done) &
+ddpid=$!
+sleep 1
+titles=
+for i in 1 2 3 4 5; do
+    rm -rf "$work/t$i"
+    cp -a "$build/data" "$work/t$i"
+    rm -f "$work/t$i/score.scr"
+    (cd "$work/t$i" && exec env ZUMPEK_TRACE_STARTUP=1 "$bin/zumpek") > /dev/null 2> "$work/t$i.err" &
+    game=$!
+    for _ in $(seq 100); do grep -q 'first present at' "$work/t$i.err" && break; sleep 0.05; done
+    kill -TERM $game 2> /dev/null
+    wait $game 2> /dev/null
+    game=
+    w=$(word "$work/t$i.err" 'window at' 4)
+    f=$(word "$work/t$i.err" 'first present at' 5)
+    [ -n "$w" ] && [ -n "$f" ] && titles="$titles $(awk -v a="$w" -v b="$f" 'BEGIN { printf "%.1f", b - a }')"
+done
+kill $ddpid 2> /dev/null
+wait $ddpid 2> /dev/null
+ddpid=
+rm -f "$work/dd.bin"
+title_med=$(echo $titles | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : -1) }')
+title_max=$(echo $titles | tr ' ' '\n' | sort -n | tail -n 1)
 
 # ---- The references ----
 # ref NAME: runs it for the play time; prints "cpu rss threads window_ms first_ms frames run_ms"
@@ -180,7 +233,8 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
     -v bc="$bare_cpu" -v brss="$bare_rss" -v bthr="$bare_thr" -v bwin="$bare_win" -v bfirst="$bare_first" \
     -v bfr="$bare_frames" -v brun="$bare_run" \
     -v uc="$busy_cpu" -v urss="$busy_rss" -v uthr="$busy_thr" -v uwin="$busy_win" -v ufirst="$busy_first" \
-    -v ufr="$busy_frames" -v urun="$busy_run" -v shots="$shots" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" '
+    -v ufr="$busy_frames" -v urun="$busy_run" -v shots="$shots" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
+    -v mw="$(most "$menu_wake")" -v pw="$(most "$play_wake")" -v tmed="${title_med:--1}" -v tmax="${title_max:--1}" '
     function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
     function row(name, g, b, u, target, fmt) {
         printf "%-30s " fmt " " fmt " " fmt " %10s %10s %8s\n", name, g, b, u, ratio(g, b), ratio(g, u), target
@@ -204,10 +258,14 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
             n++; F[n] = v[1]; M[n] = v[2]; A[n] = v[3]; L[n] = v[4]; W[n] = v[5]; K[n] = v[6]; T[n] = v[7]
         }
         printf "game load under Xvfb 1600x1200, window 1280x960 (2x), SDL dummy audio; load average %s\n", load
-        printf "cpu over %d s each; frames over %d s of play with sound, %d s without\n", secs, play, secs
+        printf "cpu over %d s each; frames over %d s of play with sound, %d s without\n", secs, play, play
         printf "%-30s %10s %10s %10s %10s %10s %8s\n", "figure", "game", "bare", "busy", "game/bare", "game/busy", "target"
-        row("cpu % of a core, play", gpc, bc, uc, "< 2.5", "%10.2f")
-        row("cpu % of a core, menu", gmc, bc, uc, "< 1", "%10.2f")
+        row("cpu % of a core, play", gpc, bc, uc, "<= 1.0", "%10.2f")
+        row("cpu % of a core, menu", gmc, bc, uc, "<= 0.2", "%10.2f")
+        printf "%-30s %10.1f %43s %8s\n", "wake-ups a second, menu", mw, "", "< 5"
+        printf "%-30s %10.1f %43s %8s\n", "wake-ups a second, play", pw, "", "< 60"
+        printf "%-30s %10.1f %43s %8s\n", "title ms, disk busy (median)", tmed, "", "<= 15"
+        printf "%-30s %10.1f %43s\n", "title ms, disk busy (worst of 5)", tmax, "" 
         row("peak memory MB (VmHWM)", grss / 1024, brss / 1024, urss / 1024, "< 25", "%10.1f")
         row("threads", gthr, bthr, uthr, "", "%10d")
         row("window, ms from start", gwin, bwin, uwin, "< 60", "%10.1f")
@@ -228,4 +286,7 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
         }
         printf "game: %d screenshot(s) saved by Ctrl+F5\n", shots
     }'
+echo "wake-ups a second by thread, menu: $menu_wake"
+echo "wake-ups a second by thread, play: $play_wake"
+echo "title ms after the window, disk busy, 5 starts:$titles"
 exit $failed

@@ -78,20 +78,33 @@ void kb_update(long long now_us) {
 
 long long kb_next_repeat_us() { return held_active ? held.next_us : -1; }
 
+// Idling for a key. A getch waits for nothing else; a kbhit loop that has
+// read neither the clock nor the retrace since its last idle neither. A
+// replay being played puts in here the key its recording got in this wait.
 namespace {
-// A replay being played puts in here the key its recording got in this wait.
-void idle_for_key() {
+long clock_reads_at_idle = -1;
+int idle_key_only = 0;
+
+void idle_for_key(bool getch_wait) {
+    const long reads = pc_clock_reads();
+    idle_key_only = getch_wait || reads == clock_reads_at_idle;
+    clock_reads_at_idle = reads;
     replay_idle_begin();
     if (!replay_idle_key()) be_idle_for_key();
     replay_idle_end();
+    idle_key_only = 0;
 }
+}  // namespace
 
+int pc_idle_is_key_only() { return idle_key_only; }
+
+namespace {
 int kbhit_now() {
     if (kb_pending_scan >= 0) return 1;
     be_pump();
     if (kb_used > 0) return 1;
     if (pc_poll_repeat(PC_POLL_KBHIT, 0)) {
-        idle_for_key();
+        idle_for_key(false);
         pc_poll_waited(PC_POLL_KBHIT);
     }
     return kb_used > 0 ? 1 : 0;
@@ -106,7 +119,7 @@ int getch_now() {
     }
     be_pump();
     while (kb_used == 0) {
-        idle_for_key();
+        idle_for_key(true);
         pc_poll_waited(PC_POLL_KBHIT);
     }
     Keystroke k = kb_ring[kb_head];

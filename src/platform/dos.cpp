@@ -72,6 +72,8 @@ namespace {
 void (*capture_sink)(const char*, size_t) = nullptr;
 PcExitHook exit_hook = nullptr;
 void (*quit_handler)() = nullptr;
+void (*error_display)(const char*) = nullptr;
+std::string last_printed;   // what dos_printf wrote last
 }  // namespace
 
 void pc_out_write(const char* bytes, size_t n) {
@@ -106,14 +108,24 @@ int dos_printf(const char* format, ...) {
     if (n < 0) return n;
     pc_out_write(text.data(), text.size());
     con_note_raw_output(text.data(), text.size());
+    last_printed = text;
     return n;
 }
 
 // ---- The way out ----
 void pc_set_exit_hook(PcExitHook hook) { exit_hook = hook; }
 
+void pc_set_error_display(void (*show)(const char* text)) { error_display = show; }
+
 void pc_exit(int status) {
     replay_program_exit(status);
+    if (status != 0 && error_display && !last_printed.empty()) {
+        void (*show)(const char*) = error_display;
+        error_display = nullptr;   // once, even should showing it fail and exit again
+        std::fflush(stdout);       // the line is out before the box waits for the player
+        show(last_printed.c_str());
+    }
+    last_printed.clear();
     be_shutdown();
     if (con_wrote_colours()) {
         static const char reset[] = "\x1b[0m";
@@ -143,4 +155,5 @@ void pc_core_reset() {
     dos_srand_reset();
     replay_reset();
     quit_handler = nullptr;
+    last_printed.clear();
 }

@@ -17,6 +17,19 @@ int pc_poll_repeat(int kind, long long answer);
 void pc_poll_activity();
 // A wait was made on behalf of `kind`: the other kinds start afresh.
 void pc_poll_waited(int kind);
+// How often the game has read the BIOS clock or the retrace port so far.
+long pc_clock_reads();
+// While the keyboard idles for a key (inside be_idle_for_key): 1 when the
+// game waits for nothing but a key (getch, or a kbhit loop that read neither
+// the clock nor the retrace since its last idle), so the backend may sleep
+// until an event arrives; 0 otherwise, and outside such an idle.
+int pc_idle_is_key_only();
+
+// ---- A fatal end seen by the player ----
+// A backend that showed a window registers how it shows an error; pc_exit
+// with a non-zero status passes it the last line the program printed
+// through dos_printf (the fatal error lines), if any. nullptr unregisters.
+void pc_set_error_display(void (*show)(const char* text));
 
 // ---- Time arithmetic (exact, 64-bit or wider) ----
 int32_t pc_ticks_at(long long t_us);          // BIOS ticks at a time

@@ -75,8 +75,15 @@ long long pc_refresh_index(long long t_us) {
 }
 
 // ---- The BIOS clock ----
+namespace {
+long clock_reads = 0;
+}  // namespace
+
+long pc_clock_reads() { return clock_reads; }
+
 int32_t bios_clock() {
     replay_clock_polled();
+    clock_reads++;
     int32_t t = pc_ticks_at(be_now_us());
     if (pc_poll_repeat(PC_POLL_CLOCK, t)) {
         be_wait_until(pc_tick_start_us(t + 1), 0);
@@ -98,6 +105,7 @@ unsigned char retrace_status(long long now) {
 
 unsigned char inportb(unsigned port) {
     if (port != 0x3DA) return 0xFF;
+    clock_reads++;
     long long now = be_now_us();
     unsigned char v = retrace_status(now);
     if (pc_poll_repeat(PC_POLL_RETRACE, v)) {

@@ -11,6 +11,8 @@ inline void use_test_drivers()
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A fatal error's message box would wait for a click nobody makes.
+    setenv("ZUMPEK_NO_ERROR_BOX", "1", 1);
 }
 
 // pc_exit in a test ends the test, not the process.
@@ -32,6 +34,7 @@ inline bool open_test_window(const char* audio_driver = "dummy")
     setenv("SDL_AUDIODRIVER", audio_driver, 1);
     pc_set_exit_hook(throw_on_exit);
     if (gfx_open_vga() != grOk) return false;
+    be_pump();   // the first picture shows; sound and pads start after it
     kb_release_all();
     kb_clear();
     return true;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -257,9 +258,9 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     EXPECT_LT(max_step(x, 0, x.size()), p + p / 10);
 }
 
-// A minimised window is silent while it stays minimised; the tones go on in
-// time meanwhile, so what sounds after it is restored is what the game plays
-// by then.
+// A minimised window is silent while it stays minimised, and the game's
+// time stands still: a tone held when the window went sounds on when it is
+// back, for the rest of its length.
 TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
 {
     const std::string path = "/tmp/zp_sdl_minimise_" + std::to_string(getpid()) + ".raw";
@@ -280,15 +281,13 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     sound(1000);
     delay(250);
     window_event(SDL_WINDOWEVENT_MINIMIZED);
-    EXPECT_TRUE(sdl_audio_muted());
     const long long t_min = be_now_us();
-    delay(100);
-    sound(2000);   // while minimised: heard as soon as the window is back
-    delay(200);
-    // (The first delay may count from the end of the wait before it.)
-    EXPECT_GE(be_now_us() - t_min, 298000) << "the game's clock stopped";
+    for (int i = 0; i < 30; i++) {   // 300 ms of real time out of sight
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        be_pump();
+    }
+    EXPECT_EQ(be_now_us(), t_min) << "the game's clock went on while minimised";
     window_event(SDL_WINDOWEVENT_RESTORED);
-    EXPECT_FALSE(sdl_audio_muted());
     delay(250);
     nosound();
     delay(200);
@@ -312,16 +311,16 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     }
     ASSERT_EQ(segs.size(), 2u) << "sound, silence while minimised, sound";
     const double ms = 1000.0 / rate;
-    // The silence starts and ends as the window goes and comes back, give or
-    // take the sound card's latency and a buffer.
+    // The silence lasts as long as the window was away, give or take a
+    // buffer; the tone goes on after it for the rest of its 250 ms.
     EXPECT_GT((segs[0].b - segs[0].a) * ms, 180.0);
-    EXPECT_LT((segs[0].b - segs[0].a) * ms, 270.0);
-    EXPECT_GT((segs[1].a - segs[0].b) * ms, 260.0);
-    EXPECT_LT((segs[1].a - segs[0].b) * ms, 340.0);
-    EXPECT_GT((segs[1].b - segs[1].a) * ms, 230.0);
-    EXPECT_LT((segs[1].b - segs[1].a) * ms, 310.0);
+    EXPECT_LT((segs[0].b - segs[0].a) * ms, 290.0);
+    EXPECT_GT((segs[1].a - segs[0].b) * ms, 270.0);
+    EXPECT_LT((segs[1].a - segs[0].b) * ms, 400.0);
+    EXPECT_GT((segs[0].b - segs[0].a + segs[1].b - segs[1].a) * ms, 470.0);
+    EXPECT_LT((segs[0].b - segs[0].a + segs[1].b - segs[1].a) * ms, 540.0);
     EXPECT_NEAR(frequency(x, segs[0].a + at_ms(20, rate), segs[0].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
-    EXPECT_NEAR(frequency(x, segs[1].a + at_ms(20, rate), segs[1].b - at_ms(20, rate), rate), sdl_speaker_hz(2000), 10.0);
+    EXPECT_NEAR(frequency(x, segs[1].a + at_ms(20, rate), segs[1].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
     // Faded, not cut: from full level to the silence (and back) takes
     // milliseconds, not the sample or two of a cut.
     auto last_above = [&](size_t a, size_t b, int level) {

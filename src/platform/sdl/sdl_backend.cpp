@@ -5,10 +5,18 @@
 // be_idle_for_key, and those sleep in the window system's event wait, so a
 // waiting game costs next to nothing. The screen is presented from the waits,
 // at most once per display refresh and only when something was drawn.
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +29,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/options.h"
 #include "platform/pc_core.h"
 #include "platform/replay.h"
 #include "platform/sdl/sdl_internal.h"
@@ -48,7 +57,31 @@ GfxRect pending[MAX_PENDING];
 int n_pending = 0;
 long long last_slot = -1;      // display refresh of the last present
 
-SdlStats stats = {0, 0, 0};
+SdlStats stats = {0, 0, 0, 0};
+
+// The X server's connection, when the window lives there: waits sleep in
+// ppoll on it, exact to the microsecond and woken by the server's events.
+Display* x_display = nullptr;
+int x_fd = -1;
+// Events another thread adds to SDL's queue (SDL_PushEvent) do not pass
+// through the X connection: an event watch rings this while we sleep.
+int wake_fd = -1;
+std::atomic<bool> sleeping_on_x{false};
+
+int SDLCALL ring_on_event(void*, SDL_Event*)
+{
+    if (wake_fd >= 0 && sleeping_on_x.load(std::memory_order_acquire)) {
+        uint64_t one = 1;
+        if (write(wake_fd, &one, sizeof one) < 0) {
+        }
+    }
+    return 1;
+}
+
+// Sound and pads start once the first picture is up, so that the window
+// shows the game's own first frame without waiting for them.
+bool first_frame_shown = false;
+void after_first_frame();
 
 // ---- Opt-in traces on standard error, for measurements ----
 // ZUMPEK_TRACE_STARTUP=1: when the window is up and when the first picture
@@ -133,6 +166,41 @@ struct ClockStarter {
     }
 } clock_starter;
 
+// Real time since the program began.
+long long real_us()
+{
+    start_clock();
+    Uint64 d = SDL_GetPerformanceCounter() - clock_start;
+    return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
+}
+
+// The game's clock is real time less the time it stood still. The audio
+// thread reads it too: the pair is written under a sequence count, so a
+// reader never mixes an old value with a new one.
+std::atomic<unsigned> clock_seq{0};
+std::atomic<long long> frozen_at{-1};    // real time the clock stopped at, -1 running
+std::atomic<long long> stood_still{0};   // real time spent stopped before
+
+void freeze_clock(bool stop)
+{
+    const long long r = real_us();
+    clock_seq.fetch_add(1, std::memory_order_acq_rel);
+    if (stop) {
+        frozen_at.store(r, std::memory_order_relaxed);
+    } else if (frozen_at.load(std::memory_order_relaxed) >= 0) {
+        stood_still.store(stood_still.load(std::memory_order_relaxed) + r - frozen_at.load(std::memory_order_relaxed),
+                          std::memory_order_relaxed);
+        frozen_at.store(-1, std::memory_order_relaxed);
+    }
+    clock_seq.fetch_add(1, std::memory_order_release);
+}
+
+int pause_reasons = 0;
+bool ever_focused = false;   // a window never given the focus is not paused for lacking it
+// Under an X server with no window manager the focus follows the pointer
+// about; losing it says nothing about the player, so it pauses nothing.
+bool focus_managed = true;
+
 // ---- Presentation ----
 
 void collect_dirty()
@@ -159,19 +227,37 @@ bool present_pending()
 
 long long slot_of(long long t) { return t / refresh_us; }
 
-void fill_black(SDL_Surface* s, SdlLayout L)
+void fill_black(SDL_Surface* s, int ox, int oy, int pw, int ph)
 {
     // The margins around the picture.
     Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-    int pw = GFX_W * L.scale, ph = GFX_H * L.scale;
     SDL_Rect bands[4] = {
-        {0, 0, s->w, L.oy},
-        {0, L.oy + ph, s->w, s->h - (L.oy + ph)},
-        {0, L.oy, L.ox, ph},
-        {L.ox + pw, L.oy, s->w - (L.ox + pw), ph},
+        {0, 0, s->w, oy},
+        {0, oy + ph, s->w, s->h - (oy + ph)},
+        {0, oy, ox, ph},
+        {ox + pw, oy, s->w - (ox + pw), ph},
     };
     for (SDL_Rect& b : bands)
         if (b.w > 0 && b.h > 0) SDL_FillRect(s, &b, black);
+}
+
+SdlFillTables fill_tables;
+
+// One rectangle of the framebuffer into the surface, in the layout the
+// options ask for: a smooth fill needs 8-bit channels in 4-byte pixels,
+// and falls back on the integer scale elsewhere.
+SDL_Rect draw_rect(SDL_Surface* s, GfxRect r, const SdlLayout& L, bool smooth)
+{
+    if (smooth)
+        return sdl_fill_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->w, s->h, fill_tables);
+    return sdl_scale_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->format->BytesPerPixel, s->w, s->h, L);
+}
+
+bool smooth_fill_possible(const SDL_Surface* s)
+{
+    const SDL_PixelFormat* f = s->format;
+    auto byte_mask = [](Uint32 m) { return m == 0xFFu || m == 0xFF00u || m == 0xFF0000u || m == 0xFF000000u; };
+    return f->BytesPerPixel == 4 && byte_mask(f->Rmask) && byte_mask(f->Gmask) && byte_mask(f->Bmask);
 }
 
 void present(long long now)
@@ -200,13 +286,27 @@ void present(long long now)
         need_full = true;
     }
 
-    const SdlLayout L = sdl_layout(s->w, s->h);
-    const uint8_t* fb = gfx_pixels();
-    const int bpp = s->format->BytesPerPixel;
+    SdlLayout L = sdl_layout(s->w, s->h);
+    bool smooth = false;
+    int ox = L.ox, oy = L.oy, pw = GFX_W * L.scale, ph = GFX_H * L.scale;
+    if (pc_options.fill) {
+        const SdlFill f = sdl_fill_layout(s->w, s->h);
+        if (f.integer) {
+            L = SdlLayout{f.k, f.ox, f.oy};
+        } else if (smooth_fill_possible(s)) {
+            smooth = true;
+            if (std::memcmp(&fill_tables.f, &f, sizeof f) != 0) sdl_fill_tables(&fill_tables, f);
+        }
+        if (f.integer || smooth) {
+            ox = f.ox;
+            oy = f.oy;
+            pw = f.w;
+            ph = f.h;
+        }
+    }
     if (need_full) {
-        fill_black(s, L);
-        SDL_Rect r = sdl_scale_rect(fb, lut, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, s->pixels, s->pitch,
-                                    bpp, s->w, s->h, L);
+        fill_black(s, ox, oy, pw, ph);
+        SDL_Rect r = draw_rect(s, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, L, smooth);
         stats.pixels += (long long)r.w * r.h;
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         SDL_UpdateWindowSurface(window);
@@ -215,7 +315,7 @@ void present(long long now)
         SDL_Rect rects[MAX_PENDING];
         int n = 0;
         for (int i = 0; i < n_pending; i++) {
-            SDL_Rect r = sdl_scale_rect(fb, lut, pending[i], s->pixels, s->pitch, bpp, s->w, s->h, L);
+            SDL_Rect r = draw_rect(s, pending[i], L, smooth);
             if (r.w > 0 && r.h > 0) {
                 rects[n++] = r;
                 stats.pixels += (long long)r.w * r.h;
@@ -232,6 +332,10 @@ void present(long long now)
         first_present_reported = true;
         std::fprintf(stderr, "zumpek: first present at %.1f ms\n", be_now_us() / 1000.0);
     }
+    if (!first_frame_shown) {
+        first_frame_shown = true;
+        after_first_frame();
+    }
 }
 
 // Presents when something changed and this display refresh has not had its
@@ -240,14 +344,6 @@ void present_if_due(long long now)
 {
     collect_dirty();
     if (present_pending() && slot_of(now) != last_slot) present(now);
-}
-
-// When the pending change may be presented; -1 when none is pending.
-long long next_present_us(long long now)
-{
-    if (!present_pending()) return -1;
-    if (slot_of(now) != last_slot) return now;
-    return (last_slot + 1) * refresh_us;
 }
 
 void toggle_fullscreen()
@@ -385,18 +481,48 @@ void release_keys()
     std::memset(swallowed, 0, sizeof swallowed);
 }
 
+void unpause_all();
+
 void quit_requested()
 {
     if (quitting) return;   // the window close and the quit event come together
     quitting = true;
+    unpause_all();          // the way out must not wait for the window to come back
     pc_quit_requested();
 }
 
-long long real_now_us();
+long long window_clock_us();
+// Out of sight (and, unless the player chose otherwise, out of focus) the
+// game's time stands still: its clock stops, the speaker falls silent, and
+// nothing the game waits for comes until the window is back. The game
+// itself knows nothing of it.
+void set_paused(int reason, bool on)
+{
+    const int before = pause_reasons;
+    pause_reasons = on ? (pause_reasons | reason) : (pause_reasons & ~reason);
+    if (!before && pause_reasons) {
+        freeze_clock(true);
+        release_keys();
+        sdl_audio_set_paused(1);
+    } else if (before && !pause_reasons) {
+        freeze_clock(false);
+        sdl_audio_set_paused(0);
+        need_full = true;
+    }
+}
+
+void unpause_all()
+{
+    if (!pause_reasons) return;
+    pause_reasons = 0;
+    freeze_clock(false);
+    sdl_audio_set_paused(0);
+    need_full = true;
+}
 
 void handle_event(const SDL_Event& e)
 {
-    if (sdl_replay_event(e, real_now_us())) return;   // a replay plays: the keys are its controls
+    if (sdl_replay_event(e, window_clock_us())) return;   // a replay plays: the keys are its controls
     switch (e.type) {
     case SDL_QUIT:
         quit_requested();
@@ -413,17 +539,27 @@ void handle_event(const SDL_Event& e)
         case SDL_WINDOWEVENT_CLOSE:
             quit_requested();
             break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            ever_focused = true;
+            set_paused(SDL_PAUSE_FOCUS, false);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             release_keys();
+            if (ever_focused && focus_managed && pc_options.pause_on_focus_loss) set_paused(SDL_PAUSE_FOCUS, true);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            // Out of sight, out of hearing; the game itself goes on.
-            sdl_audio_set_muted(1);
+            set_paused(SDL_PAUSE_MINIMISED, true);
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            set_paused(SDL_PAUSE_HIDDEN, true);
             break;
         case SDL_WINDOWEVENT_SHOWN:
+            set_paused(SDL_PAUSE_HIDDEN, false);
+            need_full = true;
+            break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            sdl_audio_set_muted(0);
+            set_paused(SDL_PAUSE_MINIMISED, false);
             need_full = true;
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -449,7 +585,11 @@ void handle_event(const SDL_Event& e)
 // system calls; within a wait, right after an event wait has done so (it
 // asks on its way out), the queue is taken as it is.
 long long last_pump_us = -1000000;
+bool x_readable = false;   // the last sleep ended with the server's data waiting
 enum { PUMP_ALWAYS = 0, PUMP_IF_STALE = 1 };
+// Sources other than the X connection (pads plugged in, a quit by signal)
+// are looked at this often while waits sleep on the connection alone.
+enum { PUMP_STALE_US = 100000 };
 
 // Handles `first` (if any) and every event already waiting.
 void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
@@ -458,20 +598,56 @@ void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
     if (first) handle_event(*first);
     SDL_Event e;
     const long long now = be_now_us();
-    if (pump == PUMP_IF_STALE && now - last_pump_us < 1000) {
+    const long long stale = x_fd >= 0 ? PUMP_STALE_US : 1000;
+    if (pump == PUMP_IF_STALE && !x_readable && now - last_pump_us < stale && now >= last_pump_us) {
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(e);
     } else {
         while (SDL_PollEvent(&e)) handle_event(e);
         last_pump_us = now;
+        x_readable = false;
     }
     resolve_pending_key();
 }
 
-// Sleeps until `wake` (emulated time) or until an event arrives.
+// Sleeps for `left` us of real time or until the X server has something
+// for us, in one wake-up.
+void sleep_on_x(long long left)
+{
+    if (QLength(x_display) > 0) {   // events already read in, waiting in Xlib
+        x_readable = true;
+        return;
+    }
+    pollfd p[2] = {{x_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    timespec ts = {(time_t)(left / 1000000), (long)(left % 1000000) * 1000};
+    sleeping_on_x.store(true, std::memory_order_release);
+    // An event added just before we said we sleep is in the queue already.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        sleeping_on_x.store(false);
+        x_readable = true;
+        return;
+    }
+    const int n = ppoll(p, wake_fd >= 0 ? 2 : 1, &ts, nullptr);
+    sleeping_on_x.store(false, std::memory_order_release);
+    if (n != 0) x_readable = true;   // data, a pushed event, or a signal (a quit) to look at
+    if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
+        uint64_t count;
+        if (read(wake_fd, &count, sizeof count) < 0) {
+        }
+    }
+}
+
+// Sleeps until `wake` (emulated time; real time while the clock stands
+// still) or until an event arrives.
 void sleep_until(long long wake)
 {
     long long left = sdl_replay_sleep_us(wake - be_now_us());
+    if (pause_reasons) left = wake;   // `wake` is then a length of real time
     if (left <= 0) return;
+    stats.sleeps++;
+    if (video_up && x_fd >= 0 && SDL_NumJoysticks() == 0) {
+        sleep_on_x(left);
+        return;
+    }
     if (video_up && left >= 1500) {
         if (SDL_NumJoysticks() > 0) {
             // With a joystick present SDL's event wait polls every
@@ -507,7 +683,13 @@ void reset_state()
     text_seen = false;
     std::memset(swallowed, 0, sizeof swallowed);
     quitting = false;
+    unpause_all();
+    ever_focused = false;
+    focus_managed = true;
     sdl_audio_set_muted(0);
+    x_display = nullptr;
+    x_fd = -1;
+    first_frame_shown = false;
 }
 
 }  // namespace
@@ -515,20 +697,31 @@ void reset_state()
 // ---- Backend interface ----
 
 namespace {
-long long real_now_us()
+// The window's own clock: real time less the time it stood still.
+long long window_clock_us()
 {
-    start_clock();
-    Uint64 d = SDL_GetPerformanceCounter() - clock_start;
-    return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
+    for (;;) {
+        const unsigned a = clock_seq.load(std::memory_order_acquire);
+        const long long f = frozen_at.load(std::memory_order_relaxed);
+        const long long off = stood_still.load(std::memory_order_relaxed);
+        const long long r = f >= 0 ? f : real_us();
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!(a & 1) && clock_seq.load(std::memory_order_relaxed) == a) return r - off;
+    }
 }
 }  // namespace
 
 long long be_now_us()
 {
-    return sdl_replay_clock(real_now_us());
+    return sdl_replay_clock(window_clock_us());
 }
 
 namespace {
+// A wait for a key alone, or while time stands still, is looked at again
+// after this long at the latest, whatever happens (a quit by signal that
+// reached another thread, say).
+const long long LONG_SLEEP_US = 2000000;
+
 void wait_until(long long t_us, int wake_on_key)
 {
     for (;;) {
@@ -536,14 +729,32 @@ void wait_until(long long t_us, int wake_on_key)
         long long now = be_now_us();
         replay_wait_time(now);
         kb_update(now);
-        present_if_due(now);
+        // A wait of a refresh or more follows a finished picture: show it
+        // now. In a shorter one (the retrace, a short note) at most once a
+        // display refresh: what is drawn meanwhile shows at its end.
+        const bool long_wait = t_us - now >= refresh_us;
+        if (long_wait) {
+            collect_dirty();
+            present(now);
+        } else {
+            present_if_due(now);
+        }
         if (wake_on_key && kb_count() > 0) return;
-        if (now >= t_us) return;
+        if (now >= t_us && !pause_reasons) return;
+        const long long rest = sdl_audio_rest_in_us();
+        if (rest == 0 && (long_wait || wake_on_key || pause_reasons)) {
+            sdl_audio_tend();   // closing the device may take a buffer's time
+            continue;
+        }
+        if (pause_reasons) {
+            sleep_until(rest > 0 && rest < LONG_SLEEP_US ? rest : LONG_SLEEP_US);
+            continue;
+        }
         long long wake = t_us;
         long long r = kb_next_repeat_us();
         if (r >= 0 && r < wake) wake = r;
-        long long p = next_present_us(now);
-        if (p >= 0 && p < wake) wake = p;
+        if (rest > 0 && now + rest < wake) wake = now + rest;
+        if (wake - now > LONG_SLEEP_US) wake = now + LONG_SLEEP_US;
         if (wake < now + 200) wake = now + 200;   // never spin on a time already past
         if (wake > t_us) wake = t_us;
         sleep_until(wake);
@@ -590,13 +801,79 @@ void be_pump()
 
 void be_idle_for_key()
 {
-    // A key wakes the wait at once, whenever it comes. Short of one, the wait
+    // A key wakes the wait at once, whenever it comes. A game that waits
+    // for nothing else sleeps until an event arrives. Otherwise the wait
     // runs to the next BIOS tick: a loop that also watches the clock sees it
-    // move exactly on time, and a game sitting in its menu wakes 18 times a
-    // second rather than hundreds.
+    // move exactly on time.
+    if (pc_idle_is_key_only()) {
+        be_wait_until(be_now_us() + 24LL * 3600 * 1000000, 1);   // a day: "until a key"
+        return;
+    }
     const long long now = be_now_us();
     be_wait_until(pc_tick_start_us(pc_ticks_at(now) + 1), 1);
 }
+
+namespace {
+void show_error(const char* line)
+{
+    sdl_show_error(line);
+}
+
+void after_first_frame()
+{
+    // Sound and pads after the first picture: it is not kept waiting for a
+    // sound server or the input devices.
+    if (pc_options.sound) sdl_audio_open();
+    sdl_pads_init();
+}
+
+// Whether a window manager runs on the X display (it names itself on the
+// root window). Xlib is the one SDL has loaded.
+bool x_window_manager_runs(Display* d)
+{
+    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return true;
+    typedef Atom (*InternAtom)(Display*, const char*, Bool);
+    typedef int (*GetProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                               unsigned long*, unsigned char**);
+    typedef int (*Free)(void*);
+    InternAtom intern = (InternAtom)dlsym(lib, "XInternAtom");
+    GetProperty get = (GetProperty)dlsym(lib, "XGetWindowProperty");
+    Free xfree = (Free)dlsym(lib, "XFree");
+    bool runs = true;
+    if (intern && get && xfree) {
+        runs = false;
+        Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (get(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &n, &after,
+                    &data) == Success && n > 0)
+                runs = true;
+            if (data) xfree(data);
+        }
+    }
+    dlclose(lib);
+    return runs;
+}
+
+void find_x_connection()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        x_display = info.info.x11.display;
+        x_fd = ConnectionNumber(x_display);
+        focus_managed = x_window_manager_runs(x_display);
+        if (wake_fd < 0) {
+            wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+            if (wake_fd >= 0) SDL_AddEventWatch(ring_on_event, nullptr);
+        }
+    }
+}
+}  // namespace
 
 int be_open_display()
 {
@@ -616,6 +893,7 @@ int be_open_display()
     // Our own scaling into the window's surface; no OpenGL behind it (on a
     // machine without a GPU that is a software rasteriser and costs a core).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    sdl_name_the_app();
     if (!video_up) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
@@ -631,9 +909,11 @@ int be_open_display()
     reset_state();
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, GFX_W, GFX_H};
-    const int s = sdl_initial_scale(usable.w, usable.h);
+    const int s = pc_options.scale > 0 ? pc_options.scale : sdl_initial_scale(usable.w, usable.h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (pc_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("Zum - Pek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              GFX_W * s, GFX_H * s, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              GFX_W * s, GFX_H * s, flags);
     if (!window || !SDL_GetWindowSurface(window)) {
         std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
@@ -642,10 +922,22 @@ int be_open_display()
         video_up = false;
         return -1;
     }
+    if (pc_options.fullscreen) {
+        // Leaving full screen (Alt+Enter) gives the window it would have had.
+        fullscreen = true;
+        saved_w = GFX_W * s;
+        saved_h = GFX_H * s;
+        saved_x = saved_y = (int)SDL_WINDOWPOS_CENTERED;
+    }
     SDL_SetWindowMinimumSize(window, GFX_W, GFX_H);
+    sdl_set_icon(window);
     SDL_StartTextInput();
     read_refresh_rate();
-    present(be_now_us());   // black at once rather than whatever the surface held
+    find_x_connection();
+    // No picture of our own yet: the first one shown is the game's.
+    // From now on a fatal error is also shown in a box (after the window
+    // has gone: the game closes it before it prints the error).
+    pc_set_error_display(show_error);
     if (trace_startup && !window_reported) {
         window_reported = true;
         timeval tv;
@@ -653,10 +945,6 @@ int be_open_display()
         std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", be_now_us() / 1000.0,
                      (long)tv.tv_sec, (long)tv.tv_usec);
     }
-    // Sound and pads after the window: the picture is not kept waiting for
-    // a sound server or the input devices.
-    sdl_audio_open();
-    sdl_pads_init();
     return 0;
 }
 
@@ -669,6 +957,11 @@ void be_close_display()
     }
     reset_state();
     if (video_up) {
+        if (wake_fd >= 0) {
+            SDL_DelEventWatch(ring_on_event, nullptr);
+            close(wake_fd);
+            wake_fd = -1;
+        }
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_up = false;
     }
@@ -683,12 +976,14 @@ void be_present_now()
 
 void be_speaker(long long t_us, unsigned hz)
 {
+    if (!pc_options.sound) return;   // started muted: no sound device at all
     sdl_audio_open();
     sdl_audio_push(t_us, hz);
 }
 
 void be_shutdown()
 {
+    pc_set_error_display(nullptr);
     if (trace_frames) report_frames(be_now_us());
     be_close_display();
     sdl_audio_close();
@@ -705,4 +1000,14 @@ SDL_Window* sdl_window()
 SdlStats sdl_stats()
 {
     return stats;
+}
+
+int sdl_pause_reasons()
+{
+    return pause_reasons;
+}
+
+int sdl_focus_managed()
+{
+    return focus_managed ? 1 : 0;
 }

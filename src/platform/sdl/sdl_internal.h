@@ -49,6 +49,31 @@ SdlLayout sdl_layout(int w, int h);
 SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
                         void* dst, int pitch, int bytes_pp, int dw, int dh, SdlLayout L);
 
+// Filling a drawable at the largest 4:3 size: the picture is w x h at
+// (ox, oy), centred. When w is a whole multiple of 640 it is the integer
+// scale above (`integer` set); otherwise each pixel is what a nearest-
+// neighbour enlargement by `k` (the next whole multiple) and a smooth
+// (bilinear) last step to w x h give: sharp pixels with one blended pixel
+// at their edges.
+struct SdlFill {
+    int w, h, ox, oy, k;
+    bool integer;
+};
+SdlFill sdl_fill_layout(int dw, int dh);
+// Per drawable column (or row) of the picture: the two source pixels it
+// takes and the weight of the second (0 .. 256).
+struct SdlTap { int16_t a, b; uint16_t w; };
+struct SdlFillTables {
+    SdlFill f{0, 0, 0, 0, 0, false};
+    SdlTap* cols = nullptr;   // f.w entries
+    SdlTap* rows = nullptr;   // f.h entries
+};
+void sdl_fill_tables(SdlFillTables* t, const SdlFill& f);   // (re)builds; f.w == 0 frees
+// Like sdl_scale_rect for 4-byte pixels with 8-bit channels, in the fill
+// layout; writes the drawable area the source rectangle r reaches.
+SDL_Rect sdl_fill_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
+                       void* dst, int pitch, int dw, int dh, const SdlFillTables& t);
+
 // ---- Speaker ----
 // The queue and the synthesiser are the platform's (platform/synth.h).
 inline double sdl_speaker_hz(unsigned hz) { return speaker_hz(hz); }
@@ -60,11 +85,25 @@ void sdl_audio_close();
 int sdl_audio_rate();                      // 0 when no device is open
 void sdl_audio_push(long long t_us, unsigned hz);
 
-// Minimised windows are silent: the tones go on being rendered in time (so
-// nothing is late or out of order after), but what reaches the sound card
-// fades to silence until `muted` is cleared.
+// What reaches the sound card fades to silence while `muted` is set; the
+// tones go on being rendered in time meanwhile.
 void sdl_audio_set_muted(int muted);
 int sdl_audio_muted();
+// The game's clock stands still (the window is out of sight): silence, and
+// the audio stream stops where it is, to go on from there when `paused` is
+// cleared.
+void sdl_audio_set_paused(int paused);
+// The device rests (is closed: its thread no longer wakes) once the speaker
+// has been silent for `rest_us` (1 s; < 0 never), and is opened again by
+// the next tone, with the same latency. The backend calls sdl_audio_tend()
+// from its waits; sdl_audio_rest_in_us() says in how many microseconds of
+// real time a rest is due (-1: none pending).
+void sdl_audio_set_rest_after(long long rest_us);
+void sdl_audio_tend();
+long long sdl_audio_rest_in_us();
+int sdl_audio_resting();             // 1 while the device rests
+long sdl_audio_opens();              // device openings so far (measurements)
+long long sdl_audio_opened_at_us();  // emulated time of the last opening
 
 // ---- Screenshots ----
 // Saves the screen as a 16-colour indexed PNG into `dir` (created when
@@ -93,12 +132,33 @@ int sdl_pad_count();                          // controllers open
 int sdl_pad_event(const SDL_Event& e);
 void sdl_pads_release();                      // focus lost: nothing stays held
 
+// ---- Desktop integration ----
+extern const char* const SDL_WINDOW_CLASS;   // "org.zumpek.Zumpek", as the desktop file
+void sdl_name_the_app();                     // before the video subsystem starts
+SDL_Surface* sdl_make_icon(int size);        // the player's figure, RGBA; caller frees
+void sdl_set_icon(SDL_Window* w);
+void sdl_quiet_alsa();                       // before the audio subsystem starts
+// Fatal errors once a window was shown: the printed line in a message box.
+typedef int (*SdlMessageBoxFn)(Uint32 flags, const char* title, const char* text, SDL_Window* parent);
+void sdl_set_message_box(SdlMessageBoxFn fn);   // tests; nullptr = SDL's own
+std::string sdl_error_box_text(const char* line);
+void sdl_show_error(const char* line);
+
+// ---- Time standing still ----
+// Why the game's clock stands still: any of these stops it.
+enum { SDL_PAUSE_MINIMISED = 1, SDL_PAUSE_HIDDEN = 2, SDL_PAUSE_FOCUS = 4 };
+int sdl_pause_reasons();
+// 0 under an X server without a window manager: the focus follows the
+// pointer there, and losing it pauses nothing.
+int sdl_focus_managed();
+
 // ---- Window state seen by tests and measurements ----
 SDL_Window* sdl_window();
 struct SdlStats {
     long presents;         // updates of the window
     long full_redraws;     // of which whole-window redraws
     long long pixels;      // drawable pixels written by the scaler
+    long sleeps;           // sleeps of the waits (each one wake-up)
 };
 SdlStats sdl_stats();
 

@@ -1,6 +1,7 @@
 // Window layout and the nearest-neighbour integer scaler that copies the
 // 16-colour framebuffer into the window's surface.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/sdl/sdl_internal.h"
@@ -100,5 +101,124 @@ SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
     default: return out;
     }
     out = SDL_Rect{dx0, dy0, dx1 - dx0, dy1 - dy0};
+    return out;
+}
+
+// ---- Filling at the largest 4:3 size ----
+
+SdlFill sdl_fill_layout(int dw, int dh)
+{
+    int m = std::min(dw / 4, dh / 3);
+    if (m < 1) m = 1;
+    SdlFill f;
+    f.w = 4 * m;
+    f.h = 3 * m;
+    f.ox = (dw - f.w) / 2;
+    f.oy = (dh - f.h) / 2;
+    f.integer = f.w % GFX_W == 0;
+    f.k = f.integer ? f.w / GFX_W : f.w / GFX_W + 1;
+    return f;
+}
+
+namespace {
+
+// Taps of n drawable pixels over `src` source pixels enlarged k times.
+void make_taps(SdlTap* t, int n, int src, int k)
+{
+    const double big = (double)src * k;
+    for (int x = 0; x < n; x++) {
+        double u = (x + 0.5) * big / n - 0.5;   // centre of the pixel, in the enlarged picture
+        int i = (int)std::floor(u);
+        double f = u - i;
+        if (i < 0) { i = 0; f = 0; }
+        if (i >= (int)big - 1) { i = (int)big - 1; f = 0; }
+        int a = i / k, b = std::min((i + 1) / k, src - 1);
+        int w = (int)std::lround(f * 256);
+        if (a == b || w == 0) { b = a; w = 0; }
+        if (w >= 256) { a = b; w = 0; }
+        t[x] = SdlTap{(int16_t)a, (int16_t)b, (uint16_t)w};
+    }
+}
+
+// a and b blended, b weighing w / 256; each byte on its own.
+inline uint32_t mix(uint32_t a, uint32_t b, unsigned w)
+{
+    if (w == 0 || a == b) return a;
+    const unsigned v = 256 - w;
+    const uint32_t rb = (((a & 0x00FF00FFu) * v + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * v + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// The drawable pixels [lo, hi] of the picture whose taps reach source
+// pixels [s0, s1].
+void reach(const SdlTap* t, int n, int s0, int s1, int* lo, int* hi)
+{
+    const SdlTap* first = std::partition_point(t, t + n, [s0](const SdlTap& p) { return std::max(p.a, p.b) < s0; });
+    const SdlTap* last = std::partition_point(t, t + n, [s1](const SdlTap& p) { return p.a <= s1; });
+    *lo = (int)(first - t);
+    *hi = (int)(last - t) - 1;
+}
+
+}  // namespace
+
+void sdl_fill_tables(SdlFillTables* t, const SdlFill& f)
+{
+    delete[] t->cols;
+    delete[] t->rows;
+    t->cols = t->rows = nullptr;
+    t->f = f;
+    if (f.w <= 0 || f.h <= 0) {
+        t->f = SdlFill{0, 0, 0, 0, 0, false};
+        return;
+    }
+    t->cols = new SdlTap[(size_t)f.w];
+    t->rows = new SdlTap[(size_t)f.h];
+    make_taps(t->cols, f.w, GFX_W, f.k);
+    make_taps(t->rows, f.h, GFX_H, f.k);
+}
+
+SDL_Rect sdl_fill_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
+                       void* dst, int pitch, int dw, int dh, const SdlFillTables& t)
+{
+    SDL_Rect out = {0, 0, 0, 0};
+    const SdlFill& f = t.f;
+    if (!t.cols || !t.rows) return out;
+    int x1 = std::max(r.x1, 0), y1 = std::max(r.y1, 0);
+    int x2 = std::min(r.x2, GFX_W - 1), y2 = std::min(r.y2, GFX_H - 1);
+    if (x1 > x2 || y1 > y2) return out;
+    int c0, c1, r0, r1;
+    reach(t.cols, f.w, x1, x2, &c0, &c1);
+    reach(t.rows, f.h, y1, y2, &r0, &r1);
+    // Clipped to the drawable.
+    c0 = std::max(c0, -f.ox);
+    c1 = std::min(c1, dw - 1 - f.ox);
+    r0 = std::max(r0, -f.oy);
+    r1 = std::min(r1, dh - 1 - f.oy);
+    if (c0 > c1 || r0 > r1) return out;
+    uint8_t* base = (uint8_t*)dst;
+    const size_t bytes = (size_t)(c1 - c0 + 1) * 4;
+    const SdlTap* prev = nullptr;
+    uint8_t* prev_row = nullptr;
+    for (int y = r0; y <= r1; y++) {
+        const SdlTap ty = t.rows[y];
+        uint8_t* row = base + (size_t)(f.oy + y) * pitch + (size_t)(f.ox + c0) * 4;
+        if (prev && prev->a == ty.a && prev->b == ty.b && prev->w == ty.w) {
+            std::memcpy(row, prev_row, bytes);   // the same mix of source rows
+            continue;
+        }
+        const uint8_t* sa = fb + (size_t)ty.a * GFX_W;
+        const uint8_t* sb = fb + (size_t)ty.b * GFX_W;
+        uint32_t* p = (uint32_t*)row;
+        for (int x = c0; x <= c1; x++) {
+            const SdlTap tx = t.cols[x];
+            uint32_t v = mix(lut[sa[tx.a] & 15], lut[sa[tx.b] & 15], tx.w);
+            if (ty.w) v = mix(v, mix(lut[sb[tx.a] & 15], lut[sb[tx.b] & 15], tx.w), ty.w);
+            *p++ = v;
+        }
+        prev = &t.rows[y];
+        prev_row = row;
+    }
+    out = SDL_Rect{f.ox + c0, f.oy + r0, c1 - c0 + 1, r1 - r0 + 1};
     return out;
 }
