@@ -571,7 +571,15 @@ int replay_file_opened(const char* name, int fd) {
 
 int replay_scratch_handle() {
     if (mode != PLAY) return -1;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     return memfd_create("zumpek-replay", MFD_CLOEXEC);
+#else
+    // A file nobody can name: made, then its name removed at once.
+    char name[] = "/tmp/zumpek-replay-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) unlink(name);
+    return fd;
+#endif
 }
 
 void replay_wait_begin() {

@@ -29,11 +29,12 @@ echo "== em++ ($OBJ) =="
 mkdir -p "$OBJ"
 CXXFLAGS=(-std=c++20 -O2 -Wall -Wextra -I"$ROOT/src")
 sources=()
-for f in src/platform/*.cpp src/platform/web/*.cpp src/shell/*.cpp src/ui/*.cpp src/files/*.cpp \
-         src/play/*.cpp src/actors/*.cpp src/scores/*.cpp src/sound/*.cpp; do
+for f in src/platform/*.cpp src/platform/web/*.cpp src/state/*.cpp src/sound/*.cpp src/ui/*.cpp \
+         src/files/*.cpp src/board/*.cpp src/actors/*.cpp src/scores/*.cpp src/play/*.cpp src/shell/*.cpp; do
   case $f in
     src/platform/png.cpp) continue ;;   # screenshots through libpng: not in the browser
-    src/shell/main.cpp) continue ;;     # the browser's entry is tools/web/web_main.cpp
+    src/shell/main.cpp|src/shell/headless_main.cpp) continue ;;   # the browser's entry is tools/web/web_main.cpp
+    src/shell/cmdline.cpp) continue ;;  # a page has no command line or config file
   esac
   sources+=("$ROOT/$f")
 done
