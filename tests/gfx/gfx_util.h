@@ -50,6 +50,19 @@ inline Box bounds(const Pixels& p) {
     return b;
 }
 
+// The smallest box holding every pixel that differs from colour 0, straight
+// from the screen (x2 < 0 when there is none).
+inline Box ink_bounds(const Screen& s) {
+    Box b{GFX_W, GFX_H, -1, -1};
+    for (int y = 0; y < GFX_H; ++y)
+        for (int x = 0; x < GFX_W; ++x)
+            if (at(s, x, y) != 0) {
+                b.x1 = std::min(b.x1, x); b.y1 = std::min(b.y1, y);
+                b.x2 = std::max(b.x2, x); b.y2 = std::max(b.y2, y);
+            }
+    return b;
+}
+
 // Empty string when equal, otherwise the first differing pixel and the count.
 inline std::string diff(const Screen& want, const Screen& got) {
     size_t n = 0, first = 0;
