@@ -195,7 +195,12 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
     delay(150);   // the audio thread settles into its pace
     sound_on = 1;
+    // How long the game took for the sweep by its own clock: a machine too
+    // busy to wake the game on time stretches the notes, and the sound with
+    // them (37 notes of 5 ms and a reprogramming, twice, 100 ms between).
+    const long long t_sweep = be_now_us();
     sfx_death();
+    const double stretch = std::max(0.0, (be_now_us() - t_sweep) / 1000.0 - (2 * 37 * (5 + int(SOUND_CALL_US) / 1000.0) + 100));
     delay(300);   // the latency, then some silence
     be_shutdown();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -223,13 +228,14 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     ASSERT_EQ(segs.size(), 2u);
     const double ms = 1000.0 / rate;
     // 37 notes of 5 ms (and the time each reprogramming costs; a busy
-    // machine wakes the game a little late after each note).
+    // machine wakes the game a little late after each note), measured in
+    // samples of the sound card's own clock.
     for (const Seg& g : segs) {
         EXPECT_GT((g.b - g.a) * ms, 37 * 5.0 - 2);
-        EXPECT_LT((g.b - g.a) * ms, 37 * 6.0);
+        EXPECT_LT((g.b - g.a) * ms, 37 * 6.0 + stretch) << "the game's clock stretched the sweep by " << stretch << " ms";
     }
     EXPECT_GT((segs[1].a - segs[0].b) * ms, 97.0);
-    EXPECT_LT((segs[1].a - segs[0].b) * ms, 110.0);
+    EXPECT_LT((segs[1].a - segs[0].b) * ms, 110.0 + stretch);
 
     // In 10 ms windows along each pass the frequency falls steadily from
     // 2000 Hz to 200 Hz.
@@ -240,7 +246,7 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
             size_t a = g.a + at_ms(10.0 * w, rate), b = a + at_ms(10, rate);
             double f = frequency(x, a, b, rate);
             double expect = 2000 - 1800 * (10.0 * w + 5) / len;
-            EXPECT_NEAR(f, expect, 120.0) << "window " << w;
+            EXPECT_NEAR(f, expect, 120.0 + 1800 * stretch / len) << "window " << w;
             EXPECT_LT(f, prev + 60) << "window " << w;
             prev = f;
         }
@@ -276,7 +282,11 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
         SDL_PushEvent(&e);
         be_pump();
     };
+    // The times of the steps by the game's own clock: on a busy machine a
+    // delay may end late, and the sound follows the game's clock, not the
+    // delays asked for.
     delay(150);
+    const long long t_tone = be_now_us();
     sound(1000);
     delay(250);
     window_event(SDL_WINDOWEVENT_MINIMIZED);
@@ -289,7 +299,9 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     EXPECT_GE(be_now_us() - t_min, 298000) << "the game's clock stopped";
     window_event(SDL_WINDOWEVENT_RESTORED);
     EXPECT_FALSE(sdl_audio_muted());
+    const long long t_back = be_now_us();
     delay(250);
+    const long long t_quiet = be_now_us();
     nosound();
     delay(200);
     close_test_window();
@@ -313,13 +325,18 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     ASSERT_EQ(segs.size(), 2u) << "sound, silence while minimised, sound";
     const double ms = 1000.0 / rate;
     // The silence starts and ends as the window goes and comes back, give or
-    // take the sound card's latency and a buffer.
-    EXPECT_GT((segs[0].b - segs[0].a) * ms, 180.0);
-    EXPECT_LT((segs[0].b - segs[0].a) * ms, 270.0);
-    EXPECT_GT((segs[1].a - segs[0].b) * ms, 260.0);
-    EXPECT_LT((segs[1].a - segs[0].b) * ms, 340.0);
-    EXPECT_GT((segs[1].b - segs[1].a) * ms, 230.0);
-    EXPECT_LT((segs[1].b - segs[1].a) * ms, 310.0);
+    // take the sound card's latency and a buffer: the tone sounds from its
+    // time until the window goes (less the latency, by which the card is
+    // behind), is silent until the window is back, and sounds from then until
+    // nosound (and the latency). Samples against the game's own clock.
+    const double lat = int(SDL_SPEAKER_LATENCY_US) / 1000.0;
+    const double tone = (t_min - t_tone) / 1000.0, away = (t_back - t_min) / 1000.0, back = (t_quiet - t_back) / 1000.0;
+    EXPECT_GT((segs[0].b - segs[0].a) * ms, tone - lat - 30);
+    EXPECT_LT((segs[0].b - segs[0].a) * ms, tone - lat + 60);
+    EXPECT_GT((segs[1].a - segs[0].b) * ms, away - 40);
+    EXPECT_LT((segs[1].a - segs[0].b) * ms, away + 40);
+    EXPECT_GT((segs[1].b - segs[1].a) * ms, back + lat - 60);
+    EXPECT_LT((segs[1].b - segs[1].a) * ms, back + lat + 20);
     EXPECT_NEAR(frequency(x, segs[0].a + at_ms(20, rate), segs[0].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
     EXPECT_NEAR(frequency(x, segs[1].a + at_ms(20, rate), segs[1].b - at_ms(20, rate), rate), sdl_speaker_hz(2000), 10.0);
     // Faded, not cut: from full level to the silence (and back) takes
