@@ -71,11 +71,14 @@ TEST_F(Text, CapitalsStandOnTheRowAboveTheBottomOfTheTextHeight) {
             SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
             settextstyle(font, HORIZ_DIR, size);
             const int th = textheight("H"), y = 40;
+            // Where any glyph of this style can reach (and well beyond).
+            const int reach = 10 + 3 * textwidth("ZUM");
+            auto ink = [&] { return ink_bounds_within(0, 0, reach, y + 2 * th); };
             const int foot = font == DEFAULT_FONT ? y + 7 * size - 1 : y + th - 2;
             for (const char* caps : {"H", "E", "ZUM", "0"}) {
                 clearviewport();
                 outtextxy(10, y, caps);
-                const Box b = ink_bounds(snapshot());
+                const Box b = ink();
                 EXPECT_EQ(b.y2, foot) << caps;
                 if (font != DEFAULT_FONT) {
                     EXPECT_GT(b.y1, y) << caps << ": room above the capitals";
@@ -83,12 +86,13 @@ TEST_F(Text, CapitalsStandOnTheRowAboveTheBottomOfTheTextHeight) {
             }
             clearviewport();
             outtextxy(10, y, "g");
-            EXPECT_GT(ink_bounds(snapshot()).y2, foot) << "g hangs below the baseline";
+            EXPECT_GT(ink().y2, foot) << "g hangs below the baseline";
             for (int c = 33; c < 127; ++c) {
                 const char one[2] = {char(c), 0};
                 clearviewport();
                 outtextxy(10, y, one);
-                const Box b = ink_bounds(snapshot());
+                const Box b = ink();
+                ASSERT_GE(b.x2, 0) << "'" << one << "' drew nothing where it should";
                 EXPECT_GE(b.y1, y) << "'" << one << "' reaches above the reference point";
             }
         }

@@ -348,8 +348,15 @@ for dir in Left Up Right Up Left Down Right Down Left Up Right Up Left Down Righ
 done
 [ -n "$steered" ] || die "the score field did not change while the arrows were pressed: the arrows do not steer the player"
 
-press Escape
-wait_for 04-abandon 10 "${QUESTION[@]}"
+# Esc asks whether to abandon the game. A key pressed while a chaser has
+# just caught the player is dropped with the rest when the level restarts,
+# so Esc is pressed again until the question shows (the question itself
+# ignores Esc).
+for _ in 1 2 3 4 5; do
+  press Escape
+  try_for 04-abandon 4 "${QUESTION[@]}" && break
+done
+wait_for 04-abandon 1 "${QUESTION[@]}"
 press y
 wait_same 05-gameover 10 "$TMP/ref-gameover.png" --at 191,205
 # The picture takes a key only 500 ms after it appeared (keys before that are
