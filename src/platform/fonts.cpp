@@ -54,10 +54,11 @@ namespace {
 
 // Magnification of the stroked fonts per character size, in 32nds of the
 // font's natural size (size 4, one pixel per font unit). Size 0 (user sizes,
-// which we do not offer) draws as size 4. Sizes 1 to 3 grow by about the
-// square root of 2 each (12, 17, 24), from size 3 on by a quarter of the
-// natural size per step. Size 2 is as large as lets a 28-character name in
-// the score table (even one of the widest letters) fit its column.
+// which we do not offer) draws as size 4; from size 3 on each size adds a
+// quarter of the natural size. Size 2 is as large as lets a 28-character
+// name in the score table (even one of the widest letters) fit its column;
+// size 1 is a fifth smaller than that, so that the steps of a growing text
+// show, and no smaller, so that a question in the script font stays legible.
 const int kScale32[11] = {32, 14, 17, 24, 32, 40, 48, 56, 64, 72, 80};
 
 // The standard font numbers by internal name.
