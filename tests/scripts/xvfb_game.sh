@@ -104,11 +104,13 @@ die() {
 
 # --- A virtual screen on a free display number ----------------------------
 # start_xvfb WxH: the server picks a free number itself and writes it to fd
-# 3; the screen is ready once a client can ask for its size.
+# 3; the screen is ready once a client can ask for its size. (-noreset: a
+# server that resets when its last client leaves refuses the next one for a
+# moment, and that client may be the game.)
 start_xvfb() {
   SCREEN=$1
   : >"$TMP/display"
-  timeout -k 5 $((LIMIT + 30)) Xvfb -displayfd 3 -screen 0 "${SCREEN}x24" -nolisten tcp \
+  timeout -k 5 $((LIMIT + 30)) Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN}x24" -nolisten tcp \
     3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   local end=$((SECONDS + 30))
