@@ -94,6 +94,7 @@ class ScreenText : public ::testing::Test {
 protected:
     void SetUp() override {
         fresh_graphics();
+        saved_script_font = script_font;
         script_font = int16_t(installuserfont("tscr.chr"));
         ASSERT_EQ(alloc_scores(), 1);
         ASSERT_EQ(write_default_scores("score.scr"), 0);
@@ -102,8 +103,10 @@ protected:
     void TearDown() override {
         free_scores();
         score = 0;
+        script_font = saved_script_font;
     }
     ScratchDir dir;
+    int16_t saved_script_font = 0;
 };
 
 // The table panel's rooms: the name and score frames of the ten rows.
