@@ -298,11 +298,12 @@ TEST_F(Events, WaitingSleepsInsteadOfSpinning)
     const double spin = std::min(before, spinning_share(0.1));
     EXPECT_GE(wall, 0.3 + 40 * 0.004);
     // Waiting costs about 1.5 % of the time on an idle machine (2.5 % with
-    // every core busy twice over); a wait that spins, even for the last
-    // millisecond of each wait, costs several times that, and never less
-    // than a share of what a loop that spins gets on this machine now.
-    EXPECT_LT(cpu, std::min(0.05, 0.5 * spin) * wall) << "cpu " << cpu << " s in " << wall << " s; a spinning loop gets "
-                                                      << spin * 100 << " % of the CPU";
+    // every core busy twice over, 5 % in a sanitizer build); a wait that
+    // spins, even for the last millisecond of each wait, costs several times
+    // that, and never less than a share of what a loop that spins gets on
+    // this machine now.
+    EXPECT_LT(cpu, std::min(0.1, 0.5 * spin) * wall) << "cpu " << cpu << " s in " << wall << " s; a spinning loop gets "
+                                                     << spin * 100 << " % of the CPU";
 }
 
 // ---- Closing the window ----
