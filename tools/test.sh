@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine and runs the whole test suite: the normal build
-# with its tests, then the same tests in an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, then the extra checks that exist
-# (short fuzz runs, soak play, install checks, benchmarks).
+# with its tests, the same tests in an AddressSanitizer +
+# UndefinedBehaviorSanitizer build and in a clang build, then the extra
+# checks that exist (short fuzz runs, soak play, install checks, benchmarks).
+#
+# Every build runs its tests in two passes: first all tests that run on
+# virtual time, in parallel; then the tests labelled `realtime` (the SDL
+# backend on the real clock, the scripts that play the real window under
+# Xvfb), one at a time, so that they never compete with each other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -10,20 +15,41 @@ JOBS=${JOBS:-$(nproc)}
 
 bash tools/deps.sh
 
+# run_tests BUILD_DIR [ENV=VALUE...]: both passes of one build's tests.
+run_tests() {
+  local dir=$1; shift
+  echo "-- tests on virtual time, $JOBS at once --"
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -LE realtime
+  echo "-- tests on the real clock, one at a time --"
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j 1 -L realtime
+}
+
+SANITIZER_ENV=(
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
+)
+
 echo "== build (build/) =="
 # The tests and benchmarks are off in the play build; here they are built.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=ON
 cmake --build build -j "$JOBS"
 echo "== tests =="
-ctest --test-dir build --output-on-failure -j "$JOBS"
+run_tests build
 
 echo "== sanitizer build (build-asan/) =="
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMPEK_SANITIZE=ON -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+run_tests build-asan "${SANITIZER_ENV[@]}"
+
+# The same sources and tests with the other compiler (no benchmarks: they
+# only measure, and the gcc build runs them below).
+echo "== clang build (build-clang/) =="
+CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
+cmake --build build-clang -j "$JOBS"
+echo "== tests of the clang build =="
+run_tests build-clang
 
 # Further checks, each a script of its own.
 for extra in tools/checks/*.sh; do

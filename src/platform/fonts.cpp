@@ -2,12 +2,26 @@
 // the text style, measuring and drawing with the stroked fonts and with the
 // 8x8 default font.
 //
+// A stroked font carries three vertical metrics, measured from its glyphs:
+// the top of the capitals, the baseline and the bottom of the descenders.
+// Its text cell starts as far above the capitals as the descenders reach
+// below the baseline (room for brackets, braces and the like, so that text
+// placed at the top of a box clears the box's edge), and never below the
+// font's highest stroke. The reference point of top-justified text is the
+// top of that cell; textheight runs from there to the row just below the
+// baseline, as in the 8x8 font, whose capitals stand on its seventh row of
+// eight. So texts of any font placed by their bottom (y + textheight) stand
+// on one line, and descenders hang below it, never further than the bottom
+// of the descenders.
+//
 // Measuring and drawing share one rule: a stroked font unit u at size n lies
 // at round(u * scale[n] / 32) pixels from the text's top-left corner, where u
 // counts along the string from the left edge of its first glyph and down from
-// the font's highest stroke. Every stroke point of a string lies within its
-// advance and the font's stroke range, so everything drawn lies inside
-// textwidth x textheight, and the same text always covers the same pixels.
+// the top of the cell. Every stroke point of a string lies within its
+// advance, so everything drawn lies inside textwidth across and between the
+// top of the cell and the bottom of the descenders, and the same text always
+// covers the same pixels.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -40,10 +54,12 @@ namespace {
 
 // Magnification of the stroked fonts per character size, in 32nds of the
 // font's natural size (size 4, one pixel per font unit). Size 0 (user sizes,
-// which we do not offer) draws as size 4. Sizes 1 and 2 are kept close so
-// that a 38-character credit line and a 28-character name in the score table
-// (even one of the widest letters) fit their boxes at size 2.
-const int kScale32[11] = {32, 16, 17, 24, 32, 40, 48, 56, 64, 72, 80};
+// which we do not offer) draws as size 4; from size 3 on each size adds a
+// quarter of the natural size. Size 2 is as large as lets a 28-character
+// name in the score table (even one of the widest letters) fit its column;
+// size 1 is a fifth smaller than that, so that the steps of a growing text
+// show, and no smaller, so that a question in the script font stays legible.
+const int kScale32[11] = {32, 14, 17, 24, 32, 40, 48, 56, 64, 72, 80};
 
 // The standard font numbers by internal name.
 struct FontName { const char* name; int number; };
@@ -56,7 +72,10 @@ const FontName kFontNames[] = {
 // A registered stroked font, read straight from its blob.
 struct Font {
     const unsigned char* blob = nullptr;
-    int first = 0, count = 0, top = 0, bottom = 0;
+    int first = 0, count = 0;
+    int cell_top = 0;   // font units: the top of the text cell (see above)
+    int baseline = 0;   // the foot of the capitals
+    int bottom = 0;     // the bottom of the descenders
     char name[5] = {0};
 };
 Font g_fonts[BOLD_FONT + 1];
@@ -87,19 +106,21 @@ long stroked_advance(const Font& f, const char* text) {
     return total;
 }
 
-// Width and height of the text laid out horizontally.
-void measure(const char* text, int* w, int* h) {
+// Width and height of the text laid out horizontally, and the depth its
+// ink may reach below the reference point (the height plus the descenders).
+void measure(const char* text, int* w, int* h, int* depth) {
     const Font* f = current_stroked();
     const int n = size_of_style();
     if (!f) {
         *w = int(std::strlen(text)) * 8 * n;
-        *h = 8 * n;
+        *h = *depth = 8 * n;
         return;
     }
     const int s32 = kScale32[n];
     const long adv = stroked_advance(*f, text);
     *w = adv > 0 ? scale_units(adv, s32) + 1 : 0;
-    *h = scale_units(f->bottom - f->top, s32) + 1;
+    *h = scale_units(f->baseline - f->cell_top, s32) + 2;
+    *depth = std::max(*h, scale_units(f->bottom - f->cell_top, s32) + 1);
 }
 
 // Where the text's box starts, from the reference point and the justification.
@@ -142,7 +163,7 @@ void draw_stroked(const Font& f, const Mapper& m, const char* text) {
                 continue;
             }
             int x, y;
-            m.map(scale_units(pen + vx, s32), scale_units(vy - f.top, s32), &x, &y);
+            m.map(scale_units(pen + vx, s32), scale_units(vy - f.cell_top, s32), &x, &y);
             if (have) {
                 gfx_stroke_line(px, py, x, y);
                 drew = true;
@@ -179,21 +200,21 @@ void draw_bitmap(const Mapper& m, const char* text) {
 
 void draw_text(int x, int y, const char* text) {
     if (!text || !*text) return;
-    int w, h;
-    measure(text, &w, &h);
+    int w, h, depth;
+    measure(text, &w, &h, &depth);
     if (w <= 0) return;
     long long lx, ly;
     place(x, y, w, h, &lx, &ly);
     // Text far off the screen draws nothing; skipping it also keeps every
     // coordinate below within int range.
     const long long far = 1 << 16;
-    if (lx > far || ly > far || lx + w + h < -far || ly + w + h < -far) return;
+    if (lx > far || ly > far || lx + w + depth < -far || ly + w + depth < -far) return;
     const int x0 = int(lx), y0 = int(ly);
     const Mapper m{x0, y0, w, g_ts.dir == VERT_DIR};
     if (const Font* f = current_stroked()) draw_stroked(*f, m, text);
     else draw_bitmap(m, text);
-    if (m.vert) gfx_mark_changed(x0, y0, x0 + h - 1, y0 + w - 1);
-    else gfx_mark_changed(x0, y0, x0 + w - 1, y0 + h - 1);
+    if (m.vert) gfx_mark_changed(x0, y0, x0 + depth - 1, y0 + w - 1);
+    else gfx_mark_changed(x0, y0, x0 + w - 1, y0 + depth - 1);
 }
 
 // Checks a stroked font blob completely before anything in it is trusted.
@@ -205,7 +226,11 @@ int check_font_blob(const unsigned char* p, int* number) {
     if (zp_crc32(p, n - 4) != zp_get_le32(p + n - 4)) return grInvalidFont;
     const int count = p[17];
     const uint32_t table_end = FONT_HEADER_SIZE + uint32_t(count) * FONT_GLYPH_ENTRY;
-    if (p[20] != 1 || count == 0 || table_end > n - 4 || int8_t(p[18]) > int8_t(p[19])) return grInvalidFont;
+    // Metrics in order: highest stroke, top of the capitals, baseline,
+    // bottom of the descenders.
+    const int cap = int8_t(p[18]), base = int8_t(p[19]), bottom = int8_t(p[21]), high = int8_t(p[22]);
+    if (p[20] != 2 || count == 0 || table_end > n - 4 || !(high <= cap && cap < base && base <= bottom))
+        return grInvalidFont;
     for (int i = 0; i < count; ++i) {
         const unsigned char* e = p + FONT_HEADER_SIZE + i * FONT_GLYPH_ENTRY;
         const uint32_t off = rd16(e), pts = rd16(e + 2);
@@ -232,8 +257,11 @@ int registerfarbgifont(const void* font) {
     f.blob = p;
     f.first = p[16];
     f.count = p[17];
-    f.top = int8_t(p[18]);
-    f.bottom = int8_t(p[19]);
+    const int cap = int8_t(p[18]), high = int8_t(p[22]);
+    f.baseline = int8_t(p[19]);
+    f.bottom = int8_t(p[21]);
+    const int room = cap - (f.bottom - f.baseline);
+    f.cell_top = room < high ? room : high;
     std::memcpy(f.name, p + 4, 4);
     f.name[4] = 0;
     return number;
@@ -295,15 +323,15 @@ void gettextsettings(textsettingstype* ts) {
 
 int textwidth(const char* text) {
     if (!text) return 0;
-    int w, h;
-    measure(text, &w, &h);
+    int w, h, depth;
+    measure(text, &w, &h, &depth);
     return w;
 }
 
 int textheight(const char* text) {
     if (!text) return 0;
-    int w, h;
-    measure(text, &w, &h);
+    int w, h, depth;
+    measure(text, &w, &h, &depth);
     return h;
 }
 

@@ -12,9 +12,11 @@
 //   8  u32 total size N, check value included
 //  12  u32 ~N (a damaged size is caught before the size is trusted)
 //  16  u8 first character code, u8 character count,
-//      i8 top, i8 bottom: the highest and lowest stroke y of the whole font
-//      (font units, y down; baseline and capitals fall between them)
-//  20  u8 layout version (1), 3 bytes zero
+//      i8 top of the capitals, i8 baseline (font units, y down; the top and
+//      the foot of the capital H)
+//  20  u8 layout version (2), i8 bottom of the descenders (the lowest
+//      stroke of the font), i8 top of the tallest glyph (the highest stroke),
+//      one byte zero
 //  24  glyph table, 6 bytes per character:
 //      u16 offset of its points from the start of the blob, u16 point count,
 //      u8 advance width (font units), u8 zero

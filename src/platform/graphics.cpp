@@ -158,6 +158,17 @@ Clip clip_rect() {
     }
 }
 
+// i * b = q * d + r (0 <= r < d) for 0 <= i, b <= d < 2^34, in 64 bits:
+// b is split at bit 16, so that every partial product stays below 2^52.
+//   i * bh = q1 * d + r1, then i * b = q1 * 2^16 * d + (r1 * 2^16 + i * bl).
+void mul_divmod(i64 i, i64 b, i64 d, i64* q, i64* r) {
+    const i64 bh = b >> 16, bl = b & 0xFFFF;
+    const i64 q1 = i * bh / d, r1 = i * bh % d;
+    const i64 rest = (r1 << 16) + i * bl;
+    *q = (q1 << 16) + rest / d;
+    *r = rest % d;
+}
+
 // A Bresenham line between absolute end points, drawn only where it crosses
 // the clip rectangle. The pixels are those of the whole line: the offset on
 // the minor axis at step i is round(i * dminor / dmajor), halves away from
@@ -181,12 +192,17 @@ bool line_abs(i64 x1, i64 y1, i64 x2, i64 y2, uint8_t c, GfxRect* box) {
     i64 as = std::max(a1, amin), ae = std::min(a2, amax);
     if (as > ae) return false;
     // q = floor((2 i db + da) / (2 da)) at i = as - a1; r the remainder.
+    // End points are ints moved by the viewport, so da < 2^33, and
+    // 0 <= i <= da, db <= da: with i db = Q da + R,
+    //   2 i db + da = Q (2 da) + (2 R + da), 2 R + da < 2 (2 da).
     i64 q = 0, r = 0;
     const i64 two_da = 2 * da, two_db = 2 * db;
     if (da > 0) {
-        __int128 num = (__int128)2 * (as - a1) * db + da;
-        q = i64(num / two_da);
-        r = i64(num % two_da);
+        i64 big_q, big_r;
+        mul_divmod(as - a1, db, da, &big_q, &big_r);
+        q = big_q;
+        r = 2 * big_r + da;
+        if (r >= two_da) { r -= two_da; ++q; }
     }
     bool any = false;
     int bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;

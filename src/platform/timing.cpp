@@ -46,32 +46,52 @@ void pc_poll_waited(int kind) {
 }
 
 // ---- Time arithmetic ----
-// Ticks run at 1193182 / 65536 per second. 128-bit products keep the formula
-// exact for any time a run can reach.
+// Ticks run at 1193182 / 65536 per second; the retrace at 5994 / 100 per
+// second. Each conversion floor(t * num / den) or its ceiling is worked out
+// exactly in 64 bits by splitting t = q * den + r first:
+//   t * num / den = q * num + r * num / den,  0 <= r < den,
+// where r * num stays below 2^63 (den * num is at most 7.9e16 here). The
+// quotient part q * num is taken modulo 2^64, as the conversion to the
+// result type would take the exact value, so every input gives the exact
+// result the formula defines.
+namespace {
+constexpr uint64_t kPitHz = 1193182u;                  // a tick is 65536 PIT cycles:
+constexpr uint64_t kTickUnits = 65536ull * 1000000ull;  // ticks = us * kPitHz / kTickUnits
+constexpr uint64_t kRefreshUs = 100000000ull;           // refreshes = us * kRefreshPer / kRefreshUs
+constexpr uint64_t kRefreshPer = 5994u;
+static_assert(kTickUnits * kPitHz < (1ull << 63) && kRefreshUs * kRefreshPer < (1ull << 63),
+              "the remainder products must fit in 63 bits");
+
+// floor(t * num / den), modulo 2^64.
+uint64_t mul_div_floor(uint64_t t, uint64_t num, uint64_t den) {
+    return (t / den) * num + (t % den) * num / den;
+}
+// ceil(t * num / den), modulo 2^64.
+uint64_t mul_div_ceil(uint64_t t, uint64_t num, uint64_t den) {
+    return (t / den) * num + ((t % den) * num + den - 1) / den;
+}
+}  // namespace
+
 int32_t pc_ticks_at(long long t_us) {
     if (t_us <= 0) return 0;
-    unsigned __int128 num = static_cast<unsigned __int128>(t_us) * 1193182u;
-    return static_cast<int32_t>(num / (65536ull * 1000000ull));
+    return static_cast<int32_t>(mul_div_floor(static_cast<uint64_t>(t_us), kPitHz, kTickUnits));
 }
 
 long long pc_tick_start_us(int32_t tick) {
     if (tick <= 0) return 0;
-    unsigned __int128 num = static_cast<unsigned __int128>(tick) * 65536ull * 1000000ull;
-    return static_cast<long long>((num + 1193182u - 1) / 1193182u);
+    return static_cast<long long>(mul_div_ceil(static_cast<uint64_t>(tick), kTickUnits, kPitHz));
 }
 
 // 640x480 refreshes at 59.94 Hz: refresh n starts at n * 1e8 / 5994 us,
 // and its first PC_RETRACE_US are the vertical retrace.
 long long pc_refresh_start_us(long long n) {
     if (n <= 0) return 0;
-    unsigned __int128 num = static_cast<unsigned __int128>(n) * 100000000ull;
-    return static_cast<long long>((num + 5994 - 1) / 5994);
+    return static_cast<long long>(mul_div_ceil(static_cast<uint64_t>(n), kRefreshUs, kRefreshPer));
 }
 
 long long pc_refresh_index(long long t_us) {
     if (t_us <= 0) return 0;
-    unsigned __int128 num = static_cast<unsigned __int128>(t_us) * 5994u;
-    return static_cast<long long>(num / 100000000ull);
+    return static_cast<long long>(mul_div_floor(static_cast<uint64_t>(t_us), kRefreshPer, kRefreshUs));
 }
 
 // ---- The BIOS clock ----

@@ -127,6 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LineCase { long long x1, y1, x2, y2; };
 
+// |2 v d - 2 u e| <= d, exactly, for 0 <= u <= 2^34, |v| <= 2^34 and
+// 0 < d, |e| < 2^34, where the products may need 70 bits: with u and v split
+// at bit 20, 2 v d - 2 u e = X * 2^21 + Y, |X| < 2^48 and |Y| < 2^56; the sum
+// cannot be within d of zero unless |X| is small enough for it to fit 64 bits.
+bool near_the_line(long long u, long long v, long long d, long long e) {
+    const long long u1 = u >> 20, u0 = u & 0xFFFFF, v1 = v >> 20, v0 = v & 0xFFFFF;
+    const long long X = v1 * d - u1 * e, Y = 2 * (v0 * d - u0 * e);
+    if (X > (1LL << 36) || X < -(1LL << 36)) return false;
+    const long long off = X * (1LL << 21) + Y;
+    return (off < 0 ? -off : off) <= d;
+}
+
 // Checks the visible part of a line against the ideal one: every pixel lies
 // within half a pixel of the true line on the minor axis, there is exactly
 // one pixel per major coordinate where the line is safely on screen, and
@@ -145,8 +157,7 @@ void check_line(const LineCase& l, const Pixels& got) {
         ASSERT_GE(a, a1) << "pixel before the start (" << x << "," << y << ")";
         ASSERT_LE(a, a2) << "pixel after the end (" << x << "," << y << ")";
         // |(b - b1) - (a - a1) * db / da| <= 1/2, in integers.
-        const __int128 off = (__int128)2 * (b - b1) * (da ? da : 1) - (__int128)2 * (a - a1) * db;
-        ASSERT_LE(off < 0 ? -off : off, (__int128)(da ? da : 1)) << "pixel off the line (" << x << "," << y << ")";
+        ASSERT_TRUE(near_the_line(a - a1, b - b1, da ? da : 1, db)) << "pixel off the line (" << x << "," << y << ")";
         per_major[a]++;
     }
     for (long long a = std::max(a1, 0LL); a <= std::min(a2, amax); ++a) {

@@ -50,6 +50,33 @@ inline Box bounds(const Pixels& p) {
     return b;
 }
 
+// The smallest box holding every pixel that differs from colour 0, straight
+// from the screen (x2 < 0 when there is none).
+inline Box ink_bounds(const Screen& s) {
+    Box b{GFX_W, GFX_H, -1, -1};
+    for (int y = 0; y < GFX_H; ++y)
+        for (int x = 0; x < GFX_W; ++x)
+            if (at(s, x, y) != 0) {
+                b.x1 = std::min(b.x1, x); b.y1 = std::min(b.y1, y);
+                b.x2 = std::max(b.x2, x); b.y2 = std::max(b.y2, y);
+            }
+    return b;
+}
+
+// The same for the pixels of the screen itself, looked at only inside the
+// rectangle (x1, y1)-(x2, y2).
+inline Box ink_bounds_within(int x1, int y1, int x2, int y2) {
+    const uint8_t* fb = gfx_pixels();
+    Box b{GFX_W, GFX_H, -1, -1};
+    for (int y = std::max(y1, 0); y <= std::min(y2, GFX_H - 1); ++y)
+        for (int x = std::max(x1, 0); x <= std::min(x2, GFX_W - 1); ++x)
+            if (fb[size_t(y) * GFX_W + size_t(x)] != 0) {
+                b.x1 = std::min(b.x1, x); b.y1 = std::min(b.y1, y);
+                b.x2 = std::max(b.x2, x); b.y2 = std::max(b.y2, y);
+            }
+    return b;
+}
+
 // Empty string when equal, otherwise the first differing pixel and the count.
 inline std::string diff(const Screen& want, const Screen& got) {
     size_t n = 0, first = 0;

@@ -22,9 +22,9 @@ protected:
 const int kFonts[] = {DEFAULT_FONT, TRIPLEX_FONT, EUROPEAN_FONT, COMPLEX_FONT, TRIPLEX_SCR_FONT};
 const char* const kTexts[] = {"Zum - Pek", "H(gjy)|", "View High Scores", "W", "i", " x ", "~`@_"};
 
-// Rule: everything outtextxy(x, y, s) draws lies in the box x .. x+tw-1,
-// y .. y+th-1; the box is not much larger than the ink (for text that has
-// both tall and descending letters it is nearly filled vertically).
+// Rule: everything outtextxy(x, y, s) draws lies across x .. x+tw-1 and
+// from y down to y+th-1, descenders excepted: they hang below, by less than
+// half the text's height. The box is not much larger than the ink.
 TEST_F(Text, InkStaysInsideTheMeasuredBox) {
     for (int font : kFonts)
         for (int size = 1; size <= 10; ++size)
@@ -36,17 +36,21 @@ TEST_F(Text, InkStaysInsideTheMeasuredBox) {
                 const int x = 3, y = 2;
                 setcolor(WHITE);
                 outtextxy(x, y, s);
-                const Pixels ink = lit(snapshot());
                 SCOPED_TRACE(std::string("font ") + std::to_string(font) + " size " + std::to_string(size) + " \"" + s + "\"");
-                ASSERT_FALSE(ink.empty());
-                const Box b = bounds(ink);
+                const Box b = ink_bounds(snapshot());
+                ASSERT_GE(b.x2, 0) << "nothing drawn";
                 EXPECT_GE(b.x1, x);
                 EXPECT_GE(b.y1, y);
                 if (x + tw <= GFX_W) {
                     EXPECT_LE(b.x2, x + tw - 1);
                 }
-                if (y + th <= GFX_H) {
+                // (The 8x8 font keeps its descenders inside its cell.)
+                const bool descends = font != DEFAULT_FONT && std::strpbrk(s, "gjpqy(){}|_@$;,") != nullptr;
+                if (!descends) {
                     EXPECT_LE(b.y2, y + th - 1);
+                } else if (y + th + th / 2 <= GFX_H) {
+                    EXPECT_GT(b.y2, y + th - 2) << "descenders hang below the baseline";
+                    EXPECT_LT(b.y2, y + th - 1 + th / 2);
                 }
                 // Not a loose box either.
                 EXPECT_GE(b.x2 - x + 1, std::min(tw, GFX_W - x) * 6 / 10);
@@ -54,6 +58,44 @@ TEST_F(Text, InkStaysInsideTheMeasuredBox) {
                     EXPECT_GE(b.y2 - b.y1 + 1, th * 8 / 10);
                 }
             }
+}
+
+// The vertical metrics: capitals stand on one row whatever the font, the
+// row just above the bottom of textheight (the 8x8 font's capitals fill
+// seven of its eight rows), so texts placed by their bottom line up; a
+// stroked font's cell has room above its capitals for brackets and the
+// like, and nothing of any glyph reaches above the reference point.
+TEST_F(Text, CapitalsStandOnTheRowAboveTheBottomOfTheTextHeight) {
+    for (int font : kFonts)
+        for (int size = 1; size <= 10; ++size) {
+            SCOPED_TRACE("font " + std::to_string(font) + " size " + std::to_string(size));
+            settextstyle(font, HORIZ_DIR, size);
+            const int th = textheight("H"), y = 40;
+            // Where any glyph of this style can reach (and well beyond).
+            const int reach = 10 + 3 * textwidth("ZUM");
+            auto ink = [&] { return ink_bounds_within(0, 0, reach, y + 2 * th); };
+            const int foot = font == DEFAULT_FONT ? y + 7 * size - 1 : y + th - 2;
+            for (const char* caps : {"H", "E", "ZUM", "0"}) {
+                clearviewport();
+                outtextxy(10, y, caps);
+                const Box b = ink();
+                EXPECT_EQ(b.y2, foot) << caps;
+                if (font != DEFAULT_FONT) {
+                    EXPECT_GT(b.y1, y) << caps << ": room above the capitals";
+                }
+            }
+            clearviewport();
+            outtextxy(10, y, "g");
+            EXPECT_GT(ink().y2, foot) << "g hangs below the baseline";
+            for (int c = 33; c < 127; ++c) {
+                const char one[2] = {char(c), 0};
+                clearviewport();
+                outtextxy(10, y, one);
+                const Box b = ink();
+                ASSERT_GE(b.x2, 0) << "'" << one << "' drew nothing where it should";
+                EXPECT_GE(b.y1, y) << "'" << one << "' reaches above the reference point";
+            }
+        }
 }
 
 TEST_F(Text, MeasuresFollowTheSizeTable) {
@@ -74,6 +116,13 @@ TEST_F(Text, MeasuresFollowTheSizeTable) {
             last_h = textheight("H");
             EXPECT_EQ(textheight("H"), textheight("gjy")) << "one height per font and size";
             EXPECT_EQ(textwidth(""), 0);
+        }
+        // Each size is visibly larger than the one before: at least a tenth.
+        for (int size = 2; size <= 10; ++size) {
+            settextstyle(font, HORIZ_DIR, size - 1);
+            const int smaller = textwidth("Zum - Pek");
+            settextstyle(font, HORIZ_DIR, size);
+            EXPECT_GE(textwidth("Zum - Pek") * 10, smaller * 11) << "font " << font << " size " << size;
         }
     }
 }
@@ -123,19 +172,25 @@ TEST_F(Text, RedrawCoversTheSamePixelsInTheCurrentColourOnly) {
             setcolor(YELLOW);
             outtextxy(37, 41, "Exit Game");
             const Screen first = snapshot();
-            const Pixels yellow = pixels_of(first, YELLOW);
-            ASSERT_FALSE(yellow.empty());
             // Nothing but the text colour changed: the face is untouched.
-            EXPECT_EQ(yellow.size() + pixels_of(first, LIGHTGRAY).size(), size_t(GFX_W * GFX_H));
+            size_t yellow = 0, other = 0;
+            for (uint8_t c : first) {
+                yellow += c == YELLOW;
+                other += c != YELLOW && c != LIGHTGRAY;
+            }
+            ASSERT_GT(yellow, 0u);
+            EXPECT_EQ(other, 0u);
+            // In blue, exactly the yellow pixels turn blue.
             setcolor(BLUE);
             outtextxy(37, 41, "Exit Game");
-            const Screen second = snapshot();
-            EXPECT_EQ(pixels_of(second, BLUE), yellow);
-            EXPECT_TRUE(pixels_of(second, YELLOW).empty());
+            Screen want = first;
+            for (uint8_t& c : want)
+                if (c == YELLOW) c = BLUE;
+            EXPECT_EQ(diff(want, snapshot()), "");
             // Drawing it in the face colour erases it completely.
             setcolor(LIGHTGRAY);
             outtextxy(37, 41, "Exit Game");
-            EXPECT_EQ(pixels_of(snapshot(), LIGHTGRAY).size(), size_t(GFX_W * GFX_H));
+            EXPECT_EQ(diff(Screen(size_t(GFX_W * GFX_H), LIGHTGRAY), snapshot()), "");
         }
 }
 
@@ -255,10 +310,14 @@ TEST_F(Text, TitleFitsAboveTheMenu) {
     // The version label stands 10 pixels right of the centred title.
     EXPECT_LE(639 / 2 + tw / 2 + 10 + textwidth("V1.0"), 639);
     EXPECT_LT(10 + th, 190);  // above the menu panel
-    // Every size of the growing animation fits the screen too.
+    // Every size of the growing animation fits the screen too, and each
+    // step visibly grows, the first one from size 1 to 2 included.
+    int last = 0;
     for (int s = 1; s <= 8; ++s) {
         settextstyle(installuserfont("lcom.chr"), HORIZ_DIR, s);
         EXPECT_GE(639 / 2 - textwidth("Zum - Pek") / 2, 0) << "size " << s;
+        EXPECT_GE(textwidth("Zum - Pek") - last, 15) << "size " << s;
+        last = textwidth("Zum - Pek");
     }
 }
 

@@ -13,14 +13,14 @@
 
 namespace {
 
-TEST(Rand, First20FollowTheGeneratorDefinitionFromSeed1) {
+// The first numbers of a fresh run, worked out once by hand from the
+// generator (seed 1, times 22695477 plus 1, bits 16..30): every run of the
+// game meets exactly these.
+TEST(Rand, TheFirstTwentyNumbersOfEveryRun) {
     hl_reset();
-    uint32_t seed = 1;
-    for (int i = 0; i < 20; i++) {
-        seed = seed * 22695477u + 1u;
-        int want = static_cast<int>((seed >> 16) & 0x7FFF);
-        ASSERT_EQ(dos_rand(), want) << "number " << i;
-    }
+    const int want[20] = {346,  130,  10982, 1090, 11656, 7117, 17595, 6415,  22948, 31126,
+                          9004, 14558, 3571, 22879, 18492, 1360, 5412,  26721, 22463, 25047};
+    for (int i = 0; i < 20; i++) ASSERT_EQ(dos_rand(), want[i]) << "number " << i + 1;
 }
 
 TEST(Rand, KnownStartAndResetToSeed1) {

@@ -43,6 +43,34 @@ TEST(Clock, TickStartsAreExactBoundariesWithoutDrift) {
     }
 }
 
+// The conversions hold exactly over the whole range of their inputs, far
+// past any run's length (values worked out with exact integers).
+TEST(Clock, ConversionsAreExactAtTheEdges) {
+    const struct { long long t_us; int32_t ticks; long long refreshes; } at[] = {
+        {-1, 0, 0},
+        {1, 0, 0},
+        {54925, 0, 3},
+        {54926, 1, 3},
+        {1099511627776LL, 20018272, 65904726},                   // 2^40 us, 12.7 days
+        {3153600000000000LL, 1581482818, 189026784000LL},        // a hundred years
+        {4611686018427387904LL, 403245889, 276424459944537LL},   // 2^62: ticks wrap to 32 bits
+        {9223372036854775807LL, 806491778, 552848919889075LL},
+    };
+    for (const auto& c : at) {
+        EXPECT_EQ(pc_ticks_at(c.t_us), c.ticks) << c.t_us;
+        EXPECT_EQ(pc_refresh_index(c.t_us), c.refreshes) << c.t_us;
+    }
+    const struct { int32_t tick; long long start_us; } ticks[] = {
+        {-5, 0}, {1, 54926}, {1073741824, 58975700419269LL}, {2147483647, 117951400783613LL},
+    };
+    for (const auto& c : ticks) EXPECT_EQ(pc_tick_start_us(c.tick), c.start_us) << c.tick;
+    const struct { long long n; long long start_us; } refreshes[] = {
+        {0, 0}, {1, 16684}, {5994, 100000000}, {5995, 100016684},
+        {92233720369LL, 1538767440256924LL}, {1099511627776LL, 18343537333600267LL},
+    };
+    for (const auto& c : refreshes) EXPECT_EQ(pc_refresh_start_us(c.n), c.start_us) << c.n;
+}
+
 // The game's frame: read the clock once, do the frame's work, spin until
 // the clock has moved on.
 TEST(Clock, AFrameLoopOf100FramesTakesExactly100Ticks) {

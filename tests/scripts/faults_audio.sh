@@ -9,12 +9,13 @@
 # Arguments: BUILD_DIR SOURCE_DIR
 set -u
 BUILD=$(cd "${1:?build dir}" && pwd)
+XWD2PNG=$(cd "${2:?source dir}" && pwd)/tools/xshot/xwd2png.py
 GAME=$BUILD/bin/zumpek
 if [ ! -x "$GAME" ]; then
   echo "SKIP: no $GAME (the SDL build is off)"
   exit 0
 fi
-for tool in Xvfb xdotool cc python3; do
+for tool in Xvfb xdotool xwd cc python3; do
   command -v $tool >/dev/null || { echo "SKIP: $tool is missing (tools/deps.sh installs it)"; exit 0; }
 done
 [ -d "$BUILD/data" ] || { echo "FAIL: no data directory $BUILD/data (build the 'data' target)"; exit 1; }
@@ -57,7 +58,7 @@ if ! cc "$tmp/wm_close.c" -o "$tmp/wm_close" -lX11 2>"$tmp/cc.log"; then
 fi
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 [ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
@@ -114,7 +115,17 @@ check() {
   if [ -z "$win" ]; then
     fail "$label: no window appeared"
   else
-    sleep 1
+    # The game is running once its window shows the yellow title.
+    local end=$((SECONDS + 15)) shown=""
+    while [ "$SECONDS" -lt "$end" ] && kill -0 $game 2>/dev/null; do
+      if DISPLAY=$display xwd -id "$win" -silent 2>/dev/null |
+           python3 "$XWD2PNG" - "$dir/shot.png" --size 640x480 --expect 0,0,639,120,ffff55,300 >/dev/null 2>&1; then
+        shown=yes
+        break
+      fi
+      sleep 0.2
+    done
+    [ -n "$shown" ] || fail "$label: the window did not show the title within 15s"
     DISPLAY=$display "$tmp/wm_close" "$win" || fail "$label: could not send the close message"
   fi
   wait $game

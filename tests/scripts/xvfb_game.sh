@@ -103,32 +103,26 @@ die() {
 }
 
 # --- A virtual screen on a free display number ----------------------------
-# start_xvfb WxH
+# start_xvfb WxH: the server picks a free number itself and writes it to fd
+# 3; the screen is ready once a client can ask for its size. (-noreset: a
+# server that resets when its last client leaves refuses the next one for a
+# moment, and that client may be the game.)
 start_xvfb() {
   SCREEN=$1
-  local n tries=0
-  n=$((40 + $$ % 200))
-  while [ $tries -lt 40 ]; do
-    n=$((n + 1)); tries=$((tries + 1))
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    timeout -k 5 $((LIMIT + 30)) Xvfb ":$n" -screen 0 "${SCREEN}x24" -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 100); do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        # Ours only if our server still runs (another may have taken the
-        # number just before ours tried, and ours then quits).
-        sleep 0.3
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        export DISPLAY=":$n"
-        return 0
-      fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break   # lost the number to another server
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
-    XVFB_PID=""
+  : >"$TMP/display"
+  timeout -k 5 $((LIMIT + 30)) Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN}x24" -nolisten tcp \
+    3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  local end=$((SECONDS + 30))
+  while :; do
+    kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb ended at start: $(tail -3 "$TMP/xvfb.log")"
+    if [ -s "$TMP/display" ] && DISPLAY=":$(head -1 "$TMP/display")" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      export DISPLAY=":$(head -1 "$TMP/display")"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$end" ] || die "Xvfb did not take clients within 30s: $(tail -3 "$TMP/xvfb.log")"
+    sleep 0.1
   done
-  die "could not start Xvfb: $(tail -3 "$TMP/xvfb.log")"
 }
 stop_xvfb() {
   kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
@@ -195,14 +189,43 @@ wait_for() {
   local name=$1 secs=$2; shift 2
   local what="the $name screen"
   if [ "${1:-}" = -m ]; then what=$2; shift 2; fi
-  local args=() area end=$((SECONDS + secs))
+  try_for "$name" "$secs" "$@" ||
+    die "the window did not show $what within ${secs}s: $(cat "$TMP/counts.txt" "$TMP/xwd.err" | tr '\n' ' ')"
+}
+
+# try_for NAME SECONDS AREA...: the same, but status 1 when the time is up.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+try_for() {
+  local name=$1 secs=$2; shift 2
+  local args=() area end=$(($(now_ms) + secs * 1000))
   for area in "$@"; do args+=(--expect "$area"); done
   while :; do
-    kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for $what"
+    kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for the $name screen"
     shot "$name" "${args[@]}" && return 0
-    [ "$SECONDS" -lt "$end" ] || die "the window did not show $what within ${secs}s: $(cat "$TMP/counts.txt" "$TMP/xwd.err" | tr '\n' ' ')"
-    sleep 0.3
+    [ "$(now_ms)" -lt "$end" ] || return 1
+    sleep 0.2
   done
+}
+
+# wait_region_still NAME SECONDS REGION: screenshots until the region
+# (X0,Y0,X1,Y1) is the same in two pictures 0.5 s apart, keeping the last
+# as SHOTS/NAME.png.
+wait_region_still() {
+  local name=$1 secs=$2 region=$3 end=$((SECONDS + $2))
+  shot "$name.prev" || die "no screenshot for $name"
+  while :; do
+    sleep 0.5
+    shot "$name" || die "no screenshot for $name"
+    python3 "$PNGCMP" "$SHOTS/$name.png" "$SHOTS/$name.prev.png" --region "$region" >/dev/null 2>&1 && break
+    [ "$SECONDS" -lt "$end" ] || die "$name: the region $region was still changing after ${secs}s"
+    mv "$SHOTS/$name.png" "$SHOTS/$name.prev.png"
+  done
+  rm -f "$SHOTS/$name.prev.png"
+}
+
+# region_differs A.png B.png REGION: status 0 when the region differs.
+region_differs() {
+  ! python3 "$PNGCMP" "$1" "$2" --region "$3" >/dev/null 2>&1
 }
 
 # wait_same NAME SECONDS REFERENCE [--at X,Y]: screenshots the window until
@@ -302,37 +325,56 @@ wait_same 01-title 5 "$TMP/ref-title.png"
 
 press Return                       # New Game
 wait_for 02-level 20 "${PLAY[@]}"
-# The game waits 1000 ms before the first frame; the player then runs on in
-# its start direction until a wall stops it. Its score field then shows what
-# the player eats without any key.
-sleep 2.5
-shot 02-start || die "no screenshot of the level"
-for dir in Left Up Right Up Left Down Right Down Left Up Right Up; do
-  press "$dir"
-  sleep 0.6
+# The game waits 1000 ms before the first frame (the board stands still);
+# the player then runs on in its start direction until a wall stops it. Its
+# score field (574,224)-(622,232) then shows what the player eats without
+# any key: wait for play to start, then for the score to stop changing.
+SCORE_FIELD=574,224,622,232
+end=$((SECONDS + 20))
+until shot 02-moving && region_differs "$SHOTS/02-moving.png" "$SHOTS/02-level.png" 0,0,550,470; do
+  [ "$SECONDS" -lt "$end" ] || die "nothing moved on the board within 20s of the level"
+  sleep 0.2
 done
-shot 03-play || die "no screenshot of the play"
-# Steered, the player eats more dots: the score field (574,224)-(622,232)
-# has changed.
-if python3 "$PNGCMP" "$SHOTS/03-play.png" "$SHOTS/02-start.png" --region 574,224,622,232 >"$TMP/cmp.txt"; then
-  die "the score field did not change while the arrows were pressed: the arrows do not steer the player"
-fi
+rm -f "$SHOTS/02-moving.png"
+wait_region_still 02-start 20 "$SCORE_FIELD"
+# Steered, the player eats more dots: the score field changes. Arrows are
+# pressed in turn until it does.
+steered=""
+for dir in Left Up Right Up Left Down Right Down Left Up Right Up Left Down Right Down; do
+  press "$dir"
+  for _ in 1 2 3; do
+    shot 03-play || die "no screenshot of the play"
+    region_differs "$SHOTS/03-play.png" "$SHOTS/02-start.png" "$SCORE_FIELD" && { steered=yes; break 2; }
+    sleep 0.2
+  done
+done
+[ -n "$steered" ] || die "the score field did not change while the arrows were pressed: the arrows do not steer the player"
 
-press Escape
-wait_for 04-abandon 10 "${QUESTION[@]}"
+# Esc asks whether to abandon the game. A key pressed while a chaser has
+# just caught the player is dropped with the rest when the level restarts,
+# so Esc is pressed again until the question shows (the question itself
+# ignores Esc).
+for _ in 1 2 3 4 5; do
+  press Escape
+  try_for 04-abandon 4 "${QUESTION[@]}" && break
+done
+wait_for 04-abandon 1 "${QUESTION[@]}"
 press y
-sleep 0.3
 wait_same 05-gameover 10 "$TMP/ref-gameover.png" --at 191,205
-sleep 0.8                          # the picture takes a key after 500 ms
-press space
+# The picture takes a key only 500 ms after it appeared (keys before that are
+# dropped): press one until the table shows. '+' is no name character, so a
+# press that arrives after the table is up changes nothing.
+for _ in $(seq 20); do
+  press plus
+  try_for 06-name 1 "${TABLE[@]}" && break
+done
 wait_for 06-name 10 "${TABLE[@]}"
 wait_for 06-name 5 -m "the new score in yellow on the table (the score did not go into the table)" "${NEW_ROW[@]}"
-sleep 0.5
 type_text "$NAME_TYPED"
 press BackSpace
 type_text "ter+!"
-sleep 0.5
-shot 07-name-typed || die "no screenshot of the typed name"
+# The name as typed: the name column holds still.
+wait_region_still 07-name-typed 10 30,120,519,419
 press Return
 wait_for 08-title-again 20 "${MENU[@]}"
 wait_same 08-title-again 5 "$TMP/ref-title.png"

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -169,6 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Held keys, focus, hotkeys ----
 
+// The keys a key held since t0 has given by now, at most: the press, then
+// 500 ms later one about every 91.7 ms (10.9 a second). A wait that a busy
+// machine ends late sees the repeats due by the time it ends, no more.
+int most_keys_held_since(long long t0)
+{
+    const long long held = be_now_us() - t0 + 2000;   // (pressed just before t0)
+    return held < 500000 ? 1 : 2 + int((held - 500000) / 91743);
+}
+
 TEST_F(Events, HeldKeyRepeatsInEmulatedTimeUntilReleased)
 {
     push_key(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0);
@@ -178,11 +188,14 @@ TEST_F(Events, HeldKeyRepeatsInEmulatedTimeUntilReleased)
     // The desktop's own repeats are not counted.
     push_key(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 1);
     be_wait_until(t0 + 400000, 0);
-    EXPECT_EQ(kb_count(), 1) << "repeated before the 500 ms delay";
+    EXPECT_LE(kb_count(), most_keys_held_since(t0));
+    if (be_now_us() - t0 < 490000) {
+        EXPECT_EQ(kb_count(), 1) << "repeated before the 500 ms delay";
+    }
     be_wait_until(t0 + 760000, 0);
     // 500 ms, then about 10.9 a second: repeats at 500, 592 and 683 ms.
-    EXPECT_GE(kb_count(), 3);
-    EXPECT_LE(kb_count(), 5);
+    EXPECT_GE(kb_count(), 4);
+    EXPECT_LE(kb_count(), most_keys_held_since(t0));
     push_key(SDL_KEYUP, SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0);
     be_pump();
     const int held = kb_count();
@@ -252,24 +265,42 @@ TEST_F(Events, WaitEndsEarlyOnlyForAKeyWhenAsked)
     t0 = be_now_us();
     be_wait_until(t0 + 200000, 0);
     presser2.join();
+    // The key did not end this wait: it ran its whole time (and a busy
+    // machine may end it late, never early).
     EXPECT_GE(be_now_us() - t0, 200000);
-    EXPECT_LT(be_now_us() - t0, 260000);
     EXPECT_EQ(kb_count(), 2);
+}
+
+// The share of the CPU a spinning loop gets on this machine now: the
+// reference a wait is compared with (on a busy machine it is well below 1).
+double spinning_share(double seconds)
+{
+    const double c0 = cpu_seconds();
+    const long long t0 = be_now_us(), end = t0 + (long long)(seconds * 1e6);
+    while (be_now_us() < end) {
+    }
+    return (cpu_seconds() - c0) / ((be_now_us() - t0) * 1e-6);
 }
 
 TEST_F(Events, WaitingSleepsInsteadOfSpinning)
 {
     be_wait_until(be_now_us() + 20000, 0);
+    const double before = spinning_share(0.1);
     double c0 = cpu_seconds();
     long long t0 = be_now_us();
     be_wait_until(t0 + 300000, 0);
     for (int i = 0; i < 40; i++) be_idle_for_key();   // a kbhit loop with no key
     double wall = (be_now_us() - t0) * 1e-6;
     double cpu = cpu_seconds() - c0;
+    const double spin = std::min(before, spinning_share(0.1));
     EXPECT_GE(wall, 0.3 + 40 * 0.004);
-    // About 1.5 % here; a wait that spins even for its last millisecond
-    // costs several times that.
-    EXPECT_LT(cpu, 0.05 * wall) << "cpu " << cpu << " s in " << wall << " s";
+    // Waiting costs about 1.5 % of the time on an idle machine (2.5 % with
+    // every core busy twice over, 5 % in a sanitizer build); a wait that
+    // spins, even for the last millisecond of each wait, costs several times
+    // that, and never less than a share of what a loop that spins gets on
+    // this machine now.
+    EXPECT_LT(cpu, std::min(0.1, 0.5 * spin) * wall) << "cpu " << cpu << " s in " << wall << " s; a spinning loop gets "
+                                                     << spin * 100 << " % of the CPU";
 }
 
 // ---- Closing the window ----

@@ -162,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 77, 0, 77, 0, 77}}),
     [](const testing::TestParamInfo<PadCase>& i) { return std::string(i.param.name); });
 
+// The keys a button held since t0 has given by now, at most: the press, then
+// 500 ms later one about every 91.7 ms. A wait that a busy machine ends late
+// sees the repeats due by the time it ends, no more.
+int most_keys_held_since(long long t0)
+{
+    const long long held = be_now_us() - t0 + 2000;   // (pressed just before t0)
+    return held < 500000 ? 1 : 2 + int((held - 500000) / 91743);
+}
+
 // Held keys of the keyboard and of the pad count the same way: once at the
 // press, then 500 ms later about 10.9 a second, until released.
 TEST_F(PadEvents, HeldButtonAndStickRepeatLikeAKeyUntilLetGo)
@@ -178,10 +187,13 @@ TEST_F(PadEvents, HeldButtonAndStickRepeatLikeAKeyUntilLetGo)
         const long long t0 = be_now_us();
         EXPECT_EQ(kb_count(), 1) << h.what;
         be_wait_until(t0 + 400000, 0);
-        EXPECT_EQ(kb_count(), 1) << h.what << ": repeated before the 500 ms delay";
+        EXPECT_LE(kb_count(), most_keys_held_since(t0)) << h.what;
+        if (be_now_us() - t0 < 490000) {
+            EXPECT_EQ(kb_count(), 1) << h.what << ": repeated before the 500 ms delay";
+        }
         be_wait_until(t0 + 760000, 0);
-        EXPECT_GE(kb_count(), 3) << h.what;
-        EXPECT_LE(kb_count(), 5) << h.what;
+        EXPECT_GE(kb_count(), 4) << h.what;
+        EXPECT_LE(kb_count(), most_keys_held_since(t0)) << h.what;
         h.release();
         be_pump();
         const int held = kb_count();

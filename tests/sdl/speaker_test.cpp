@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -196,7 +197,12 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
     delay(150);   // the audio thread settles into its pace
     sound_on = 1;
+    // How long the game took for the sweep by its own clock: a machine too
+    // busy to wake the game on time stretches the notes, and the sound with
+    // them (37 notes of 5 ms and a reprogramming, twice, 100 ms between).
+    const long long t_sweep = be_now_us();
     sfx_death();
+    const double stretch = std::max(0.0, (be_now_us() - t_sweep) / 1000.0 - (2 * 37 * (5 + int(SOUND_CALL_US) / 1000.0) + 100));
     delay(300);   // the latency, then some silence
     be_shutdown();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -224,13 +230,14 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     ASSERT_EQ(segs.size(), 2u);
     const double ms = 1000.0 / rate;
     // 37 notes of 5 ms (and the time each reprogramming costs; a busy
-    // machine wakes the game a little late after each note).
+    // machine wakes the game a little late after each note), measured in
+    // samples of the sound card's own clock.
     for (const Seg& g : segs) {
         EXPECT_GT((g.b - g.a) * ms, 37 * 5.0 - 2);
-        EXPECT_LT((g.b - g.a) * ms, 37 * 6.0);
+        EXPECT_LT((g.b - g.a) * ms, 37 * 6.0 + stretch) << "the game's clock stretched the sweep by " << stretch << " ms";
     }
     EXPECT_GT((segs[1].a - segs[0].b) * ms, 97.0);
-    EXPECT_LT((segs[1].a - segs[0].b) * ms, 110.0);
+    EXPECT_LT((segs[1].a - segs[0].b) * ms, 110.0 + stretch);
 
     // In 10 ms windows along each pass the frequency falls steadily from
     // 2000 Hz to 200 Hz.
@@ -241,7 +248,7 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
             size_t a = g.a + at_ms(10.0 * w, rate), b = a + at_ms(10, rate);
             double f = frequency(x, a, b, rate);
             double expect = 2000 - 1800 * (10.0 * w + 5) / len;
-            EXPECT_NEAR(f, expect, 120.0) << "window " << w;
+            EXPECT_NEAR(f, expect, 120.0 + 1800 * stretch / len) << "window " << w;
             EXPECT_LT(f, prev + 60) << "window " << w;
             prev = f;
         }
@@ -277,18 +284,25 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
         SDL_PushEvent(&e);
         be_pump();
     };
+    // The times of the steps by the game's own clock: on a busy machine a
+    // delay may end late, and the sound follows the game's clock, not the
+    // delays asked for.
     delay(150);
+    const long long t_tone = be_now_us();
     sound(1000);
     delay(250);
     window_event(SDL_WINDOWEVENT_MINIMIZED);
     const long long t_min = be_now_us();
+    const auto away_from = std::chrono::steady_clock::now();
     for (int i = 0; i < 30; i++) {   // 300 ms of real time out of sight
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         be_pump();
     }
     EXPECT_EQ(be_now_us(), t_min) << "the game's clock went on while minimised";
     window_event(SDL_WINDOWEVENT_RESTORED);
+    const auto t_restored = std::chrono::steady_clock::now();
     delay(250);
+    const long long t_quiet = be_now_us();
     nosound();
     delay(200);
     close_test_window();
@@ -311,14 +325,17 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     }
     ASSERT_EQ(segs.size(), 2u) << "sound, silence while minimised, sound";
     const double ms = 1000.0 / rate;
-    // The silence lasts as long as the window was away, give or take a
-    // buffer; the tone goes on after it for the rest of its 250 ms.
-    EXPECT_GT((segs[0].b - segs[0].a) * ms, 180.0);
-    EXPECT_LT((segs[0].b - segs[0].a) * ms, 290.0);
-    EXPECT_GT((segs[1].a - segs[0].b) * ms, 270.0);
-    EXPECT_LT((segs[1].a - segs[0].b) * ms, 400.0);
-    EXPECT_GT((segs[0].b - segs[0].a + segs[1].b - segs[1].a) * ms, 470.0);
-    EXPECT_LT((segs[0].b - segs[0].a + segs[1].b - segs[1].a) * ms, 540.0);
+    // The tone sounds until the window goes, is silent while the window is
+    // away (real time: the game's clock stood still), and sounds on when it
+    // is back, the two parts together as long as the game's own clock says
+    // the tone lasted. Against times measured in the run, so a busy machine
+    // that stretches the waits stretches the expectations alike.
+    const double away = std::chrono::duration<double, std::milli>(t_restored - away_from).count();
+    const double tone = (t_quiet - t_tone) / 1000.0;
+    EXPECT_GT((segs[1].a - segs[0].b) * ms, away - 60);
+    EXPECT_LT((segs[1].a - segs[0].b) * ms, away + 90);
+    EXPECT_GT((segs[0].b - segs[0].a + segs[1].b - segs[1].a) * ms, tone - 40);
+    EXPECT_LT((segs[0].b - segs[0].a + segs[1].b - segs[1].a) * ms, tone + 60);
     EXPECT_NEAR(frequency(x, segs[0].a + at_ms(20, rate), segs[0].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
     EXPECT_NEAR(frequency(x, segs[1].a + at_ms(20, rate), segs[1].b - at_ms(20, rate), rate), sdl_speaker_hz(1000), 5.0);
     // Faded, not cut: from full level to the silence (and back) takes

@@ -88,12 +88,31 @@ std::vector<Glyph> read_jhf(const std::string& path) {
     return glyphs;
 }
 
+// The vertical extent of a glyph's strokes; false when it has none.
+bool stroke_rows(const Glyph& g, int* top, int* bottom) {
+    bool any = false;
+    for (auto& p : g.pts) {
+        if (p.first == PEN_UP) continue;
+        if (!any || p.second < *top) *top = p.second;
+        if (!any || p.second > *bottom) *bottom = p.second;
+        any = true;
+    }
+    return any;
+}
+
 // Stroked font blob: see fonts_internal.h (ZPFT layout).
 std::vector<uint8_t> build_stroke_blob(const std::string& name, const std::vector<Glyph>& src) {
     const int first = 32, last = 126;
     const int count = last - first + 1;
     if (int(src.size()) < count) die("font " + name + " has fewer than 95 glyphs");
 
+    // The font's vertical metrics, measured from its glyphs: the capital H
+    // gives the top of the capitals and the baseline; the lowest stroke of
+    // the whole font is the bottom of the descenders, the highest the top of
+    // the tallest glyph (brackets, braces).
+    int cap_top = 0, baseline = 0;
+    if (!stroke_rows(src['H' - first], &cap_top, &baseline) || cap_top >= baseline)
+        die("font " + name + " has no capital H to measure");
     int top = 127, bottom = -128;
     struct Out { int advance; std::vector<int8_t> pts; };
     std::vector<Out> out(count);
@@ -116,12 +135,12 @@ std::vector<uint8_t> build_stroke_blob(const std::string& name, const std::vecto
                 out[i].pts.push_back(-128);
                 out[i].pts.push_back(-128);
             } else {
+                if (p.second < -127 || p.second > 127) die("glyph too tall in " + name);
                 out[i].pts.push_back(int8_t(p.first - left));
                 out[i].pts.push_back(int8_t(p.second));
             }
         }
     }
-    if (top > bottom) die("font " + name + " has no strokes");
 
     const size_t header = 24, table = size_t(count) * 6;
     std::vector<uint8_t> b(header + table, 0);
@@ -129,9 +148,11 @@ std::vector<uint8_t> build_stroke_blob(const std::string& name, const std::vecto
     std::memcpy(&b[4], name.data(), 4);
     b[16] = uint8_t(first);
     b[17] = uint8_t(count);
-    b[18] = uint8_t(int8_t(top));
-    b[19] = uint8_t(int8_t(bottom));
-    b[20] = 1;  // layout version
+    b[18] = uint8_t(int8_t(cap_top));
+    b[19] = uint8_t(int8_t(baseline));
+    b[20] = 2;  // layout version
+    b[21] = uint8_t(int8_t(bottom));
+    b[22] = uint8_t(int8_t(top));
     for (int i = 0; i < count; ++i) {
         size_t at = header + size_t(i) * 6;
         put16(b, at, unsigned(b.size()));
