@@ -480,6 +480,22 @@ void replay_key_pushed(int ascii, int scan) {
 
 void replay_clock_polled() { after_clock = true; }
 
+namespace {
+// The whole of an open file, read without moving its offset (the game reads
+// it afterwards from the beginning).
+std::vector<uint8_t> whole_file(int fd) {
+    std::vector<uint8_t> all;
+    uint8_t buf[8192];
+    off_t at = 0;
+    ssize_t n;
+    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+        all.insert(all.end(), buf, buf + n);
+        at += n;
+    }
+    return all;
+}
+}  // namespace
+
 int replay_file_opened(const char* name, int fd) {
     if (mode == OFF || !name) return fd;
     if (mode == RECORD) {
@@ -490,14 +506,7 @@ int replay_file_opened(const char* name, int fd) {
         if (fd < 0) {
             f.kind = REPLAY_FILE_ABSENT;
         } else {
-            std::vector<uint8_t> all;
-            uint8_t buf[8192];
-            off_t at = 0;
-            ssize_t n;
-            while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
-                all.insert(all.end(), buf, buf + n);
-                at += n;
-            }
+            std::vector<uint8_t> all = whole_file(fd);
             f.crc = replay_crc32(all.data(), all.size());
             f.size = uint32_t(all.size());
             f.kind = REPLAY_FILE_DATA;
@@ -554,14 +563,7 @@ int replay_file_opened(const char* name, int fd) {
         finish(6, std::string("data file ") + name + " is missing");
         return fd;
     }
-    std::vector<uint8_t> all;
-    uint8_t buf[8192];
-    off_t at = 0;
-    ssize_t n;
-    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
-        all.insert(all.end(), buf, buf + n);
-        at += n;
-    }
+    std::vector<uint8_t> all = whole_file(fd);
     const uint32_t crc = replay_crc32(all.data(), all.size());
     for (const ReplayFileEntry& f : rec.files)
         if (f.kind == REPLAY_FILE_DATA && f.name == name && f.crc == crc && f.size == all.size()) return fd;
