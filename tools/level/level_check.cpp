@@ -329,6 +329,22 @@ bool at_door(int c, int r) {
 // Every cell a chaser's block can cover while it is still in its pen. The
 // pen is closed to the player, and a chaser stepping out through the door
 // clears the centre it leaves: a dot inside can never be eaten.
+// One step of a search over a chaser's reachable centres: queues the
+// centres the block at (c, r) can move to that were not seen before.
+void add_open_neighbours(int c, int r, std::vector<char>& seen, std::vector<std::pair<int, int>>& queue) {
+    const auto idx = [](int cc, int rr) { return static_cast<size_t>(rr) * maze_cols + cc; };
+    count_exits(static_cast<int16_t>(c), static_cast<int16_t>(r));
+    for (int d = 0; d < 4; d++) {
+        if (!exit_open[d]) continue;
+        int nc, nr;
+        step_from(c, r, d, nc, nr);
+        if (!seen[idx(nc, nr)]) {
+            seen[idx(nc, nr)] = 1;
+            queue.emplace_back(nc, nr);
+        }
+    }
+}
+
 void check_pen_dots(Report& rep) {
     const int cols = maze_cols;
     auto idx = [cols](int c, int r) { return static_cast<size_t>(r) * cols + c; };
@@ -343,16 +359,7 @@ void check_pen_dots(Report& rep) {
             for (int rr = r - 2; rr <= r + 2; rr++)
                 for (int cc = c - 2; cc <= c + 2; cc++)
                     if (pen_of[idx(cc, rr)] < 0) pen_of[idx(cc, rr)] = i;
-            count_exits(static_cast<int16_t>(c), static_cast<int16_t>(r));
-            for (int d = 0; d < 4; d++) {
-                if (!exit_open[d]) continue;
-                int nc, nr;
-                step_from(c, r, d, nc, nr);
-                if (!seen[idx(nc, nr)]) {
-                    seen[idx(nc, nr)] = 1;
-                    queue.emplace_back(nc, nr);
-                }
-            }
+            add_open_neighbours(c, r, seen, queue);
         }
     }
     int found = 0;
@@ -392,16 +399,7 @@ void check_pen(Report& rep) {
                 out = true;
                 break;
             }
-            count_exits(static_cast<int16_t>(c), static_cast<int16_t>(r));
-            for (int d = 0; d < 4; d++) {
-                if (!exit_open[d]) continue;
-                int nc, nr;
-                step_from(c, r, d, nc, nr);
-                if (!seen[idx(nc, nr)]) {
-                    seen[idx(nc, nr)] = 1;
-                    queue.emplace_back(nc, nr);
-                }
-            }
+            add_open_neighbours(c, r, seen, queue);
         }
         if (!out)
             rep.fail("chaser " + std::to_string(i) + " (" + chasers[i].sprite_file + ") starts at " +
