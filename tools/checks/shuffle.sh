@@ -29,9 +29,15 @@ for build in build build-asan; do
     [ -x "$bin" ] || continue
     for seed in $SEEDS; do
       name="$build-$(basename "$bin")-$seed"
-      # The SDL backend's tests take a window and the audio device: one at a
-      # time, after everything else.
-      if [ "$(basename "$bin")" = test_sdl ]; then later+=("$bin $seed $name"); continue; fi
+      # The SDL backend's tests take a window and the audio device and run on
+      # the real clock: one at a time, after everything else, and with the
+      # first seed of the first build only (they take minutes, and the
+      # sanitizer build's ctest pass runs them too).
+      case "$(basename "$bin")" in
+        test_sdl*)
+          [ "$build" = build ] && [ "$seed" = "${SEEDS%% *}" ] && later+=("$bin $seed $name")
+          continue ;;
+      esac
       while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
       ( if run_one "$ROOT/$bin" "$seed" "$TMP/$name.log"; then echo ok > "$TMP/$name.rc"; else echo fail > "$TMP/$name.rc"; fi ) &
       runs=$((runs + 1))
