@@ -48,8 +48,8 @@ run_tests build-asan "${SANITIZER_ENV[@]}"
 echo "== clang build (build-clang/) =="
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
 cmake --build build-clang -j "$JOBS"
-echo "== tests of the clang build =="
-run_tests build-clang
+echo "== tests of the clang build (on virtual time; gcc runs the real-clock ones) =="
+ctest --test-dir build-clang --output-on-failure -j "$JOBS" -LE realtime
 
 # Further checks, each a script of its own.
 for extra in tools/checks/*.sh; do

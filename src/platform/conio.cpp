@@ -44,10 +44,20 @@ int kb_push(int ascii, int scan) {
     return 1;
 }
 
+// What the last idle for a key saw: the clock reads so far, and whether the
+// idle in progress waits for a key alone.
+namespace {
+long clock_reads_at_idle = -1;
+int idle_key_only = 0;
+}  // namespace
+
 void kb_clear() {
     kb_head = 0;
     kb_used = 0;
     kb_pending_scan = -1;
+    // A fresh buffer: its first idle waits for the clock too, whatever the
+    // last program (or test) left behind.
+    clock_reads_at_idle = -1;
 }
 
 int kb_count() { return kb_used; }
@@ -82,9 +92,6 @@ long long kb_next_repeat_us() { return held_active ? held.next_us : -1; }
 // read neither the clock nor the retrace since its last idle neither. A
 // replay being played puts in here the key its recording got in this wait.
 namespace {
-long clock_reads_at_idle = -1;
-int idle_key_only = 0;
-
 void idle_for_key(bool getch_wait) {
     const long reads = pc_clock_reads();
     idle_key_only = getch_wait || reads == clock_reads_at_idle;
@@ -241,6 +248,7 @@ void con_note_raw_output(const char* bytes, size_t n) {
 }
 
 void con_reset() {
+    clock_reads_at_idle = -1;
     term_cached = -1;
     colours_written = false;
     blink_on = false;
