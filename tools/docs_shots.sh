@@ -109,7 +109,8 @@ until [ -s "$TMP/display" ] && DISPLAY=":$(head -1 "$TMP/display")" xdotool getd
   [ "$SECONDS" -lt "$end" ] || die "Xvfb did not start"
   sleep 0.1
 done
-export DISPLAY=":$(head -1 "$TMP/display")"
+DISPLAY=":$(head -1 "$TMP/display")"
+export DISPLAY
 fresh_data "$TMP/fill"
 mkdir -p "$TMP/config"
 (cd "$TMP/fill" && XDG_CONFIG_HOME=$TMP/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
@@ -127,7 +128,8 @@ sleep 1
 # Without a window manager nobody makes the window full screen: it stays at
 # 640x480 in the middle. It is moved and sized to cover the screen, as a
 # window manager would.
-xdotool windowmove "$WIN" 0 0 && xdotool windowsize "$WIN" 1366 768 || die "cannot size the window"
+xdotool windowmove "$WIN" 0 0 || die "cannot move the window"
+xdotool windowsize "$WIN" 1366 768 || die "cannot size the window"
 sleep 1
 xdotool windowfocus "$WIN" 2>/dev/null
 xdotool key --clearmodifiers Return         # New Game
