@@ -49,6 +49,13 @@ bin=$(cd "$bin" && pwd)
 work=$(mktemp -d "$(cd "$build" && pwd)/game_load.XXXXXX")
 cp -a "$build/data" "$work/data"
 rm -f "$work/data/score.scr"
+# A home of our own: the game writes its default settings on a first start
+# and reads them on every start; the developer's own (a full screen, a
+# scale, the sound off) must neither change the figures nor be touched.
+# The player's files go to the working directory, the scratch copy.
+mkdir -p "$work/home/.config"
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+unset ZUMPEK_USER_DIR
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
@@ -69,6 +76,8 @@ export DISPLAY=:$(head -n 1 "$work/display")
 # callback at a real device's pace.
 export SDL_AUDIODRIVER=dummy
 
+# The window the references open: 1280x960, whatever the settings say.
+gameopts="--window --scale 2"
 hz=$(getconf CLK_TCK)
 failed=0
 
@@ -118,7 +127,7 @@ press() {
 # ---- The game ----
 glog=$work/game.err
 t_launch=$(now)
-(cd "$work/data" && exec env ZUMPEK_TRACE_STARTUP=1 ZUMPEK_TRACE_FRAMES=1 "$bin/zumpek") > /dev/null 2> "$glog" &
+(cd "$work/data" && exec env ZUMPEK_TRACE_STARTUP=1 ZUMPEK_TRACE_FRAMES=1 "$bin/zumpek" $gameopts) > /dev/null 2> "$glog" &
 game=$!
 wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Zum - Pek$' 2> /dev/null | head -n 1)
 if [ -z "$wid" ]; then
@@ -182,7 +191,7 @@ for i in 1 2 3 4 5; do
     rm -rf "$work/t$i"
     cp -a "$build/data" "$work/t$i"
     rm -f "$work/t$i/score.scr"
-    (cd "$work/t$i" && exec env ZUMPEK_TRACE_STARTUP=1 "$bin/zumpek") > /dev/null 2> "$work/t$i.err" &
+    (cd "$work/t$i" && exec env ZUMPEK_TRACE_STARTUP=1 "$bin/zumpek" $gameopts) > /dev/null 2> "$work/t$i.err" &
     game=$!
     for _ in $(seq 100); do grep -q 'first present at' "$work/t$i.err" && break; sleep 0.05; done
     kill -TERM $game 2> /dev/null

@@ -72,6 +72,13 @@ for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
 [ -s "$TMP/display" ] || die "Xvfb did not start"
 export DISPLAY=":$(head -1 "$TMP/display")"
 
+# A home of our own: the game's settings (written on a first start) are
+# neither the developer's nor left in the developer's home; the player's
+# files go to the working directory.
+mkdir -p "$TMP/home/.config"
+export HOME=$TMP/home XDG_CONFIG_HOME=$TMP/home/.config
+unset ZUMPEK_USER_DIR
+
 RUN=$TMP/run
 cp -r "$BUILD/data" "$RUN"
 rm -f "$RUN/score.scr"
