@@ -307,9 +307,10 @@ kill "$GAME_PID" 2>/dev/null; wait "$GAME_PID" 2>/dev/null; GAME_PID=""
 if ! grep -q '^;fullscreen = false$' "$G/home/.config/zumpek/zumpek.ini" 2>/dev/null; then
   fail "the first start wrote no config file with its defaults: $(head -c 300 "$TMP/g.err")"
 fi
-made=$(cd "$G/home/.local/share/zumpek" 2>/dev/null && find . -mindepth 1 | grep -vx -e './score.scr' -e ./.data-in-place)
+made=$(cd "$G/home/.local/share/zumpek" 2>/dev/null && find . -mindepth 1 |
+  grep -vx -e './score.scr' -e ./.data-in-place -e ./replays -e './replays/[^/]*\.zrp')
 [ -d "$G/home/.local/share/zumpek" ] || fail "the first start made no player's directory"
-[ -z "$made" ] || fail "the first start put more than the score file into the player's directory: $made"
+[ -z "$made" ] || fail "the first start put more than the score file and its replays into the player's directory: $made"
 [ -e "$G/home/.local/share/zumpek/.data-in-place" ] || fail "the game did not mark the player's directory it made"
 ok "installed game: --help, --version and mistakes start nothing; a first start writes the config file"
 
@@ -442,8 +443,9 @@ play_xvfb() {
   # The data was read where it is installed: the player's directory holds
   # only what the game wrote.
   local extra
-  extra=$(cd "$U" && find . -mindepth 1 | grep -vx -e ./score.scr -e ./.data-in-place -e ./screenshots -e './screenshots/[^/]*\.png')
-  [ -z "$extra" ] || { fail "the player's directory holds more than scores and screenshots: $extra"; return; }
+  extra=$(cd "$U" && find . -mindepth 1 | grep -vx -e ./score.scr -e ./.data-in-place -e ./screenshots \
+    -e './screenshots/[^/]*\.png' -e ./replays -e './replays/[^/]*\.zrp')
+  [ -z "$extra" ] || { fail "the player's directory holds more than scores, screenshots and replays: $extra"; return; }
   [ -n "${ZUMPEK_INSTALL_SHOTS:-}" ] && cp "$SHOTS"/*.png "$U"/screenshots/*.png "$ZUMPEK_INSTALL_SHOTS"/
   ok "installed game played under Xvfb through its launcher: score $(cat "$TMP/table.txt") kept across a second start, Ctrl+F5 screenshot saved"
 }
