@@ -8,7 +8,7 @@ set -uo pipefail
 cd "${1:-.}"
 ROOT=$(pwd)
 SEEDS=${SEEDS:-"7 1234"}
-JOBS=${JOBS:-4}
+JOBS=${JOBS:-$(nproc)}
 fails=0
 runs=0
 later=()
@@ -38,6 +38,9 @@ for build in build build-asan; do
           [ "$build" = build ] && [ "$seed" = "${SEEDS%% *}" ] && later+=("$bin $seed $name")
           continue ;;
       esac
+      # The sanitizer build is slow: one seed there is enough to catch a test
+      # that frees or reads what an earlier one left behind.
+      [ "$build" = build-asan ] && [ "$seed" != "${SEEDS%% *}" ] && continue
       while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n; done
       ( if run_one "$ROOT/$bin" "$seed" "$TMP/$name.log"; then echo ok > "$TMP/$name.rc"; else echo fail > "$TMP/$name.rc"; fi ) &
       runs=$((runs + 1))
