@@ -14,6 +14,9 @@ if [ ! -x "$GAME" ]; then
 fi
 
 tmp=$(mktemp -d)
+# The game reads and on its first start writes its config file: here a
+# scratch one, never the player's, however the script is started.
+export XDG_CONFIG_HOME="$tmp/config"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/run" "$tmp/game"
 chmod 700 "$tmp/run"

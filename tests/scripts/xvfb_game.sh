@@ -53,6 +53,9 @@ done
 [ -s "$DATA/nivel1.bin" ] || { echo "FAIL: no data in $DATA (build the 'data' target)"; exit 1; }
 
 TMP=$(mktemp -d)
+# The game reads and on its first start writes its config file: here a
+# scratch one, never the player's, however the script is started.
+export XDG_CONFIG_HOME="$TMP/config"
 XVFB_PID="" GAME_PID="" WATCHDOG_PID="" WIN=""
 cleanup() {
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
