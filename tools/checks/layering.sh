@@ -9,7 +9,8 @@
 #    runner's entry, the headless dump, the quit handler).
 #  - The game's code includes no backend; only the programs' entry files
 #    (src/shell/*main.cpp) choose one.
-#  - Only the SDL backend includes SDL (the SDL benchmarks measure SDL itself).
+#  - Only the SDL backend includes SDL (its own tests and the SDL benchmarks,
+#    which measure SDL itself, aside).
 #  - No link line in the CMake files names a library twice.
 # Prints which folders each folder includes. Argument: the source root.
 set -uo pipefail
@@ -62,7 +63,7 @@ if grep -rlE '#include\s*"(state|board|shell|ui|files|play|actors|scores|sound|p
   echo "the browser backend includes game or other backend headers (files above)"; bad=1
 fi
 if grep -rlE '#include\s*[<"]SDL' src tools tests fuzz bench --include='*.cpp' --include='*.h' |
-   grep -vE '^src/platform/sdl/|^bench/sdl_'; then
+   grep -vE '^src/platform/sdl/|^tests/sdl/|^bench/sdl_'; then
   echo "SDL included outside src/platform/sdl/ (files above)"; bad=1
 fi
 
