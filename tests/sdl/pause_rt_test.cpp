@@ -266,6 +266,7 @@ TEST(SpeakerRest, RestsInSilenceAndWakesForTheNextToneWithNothingCut)
     const long long opened = sdl_audio_opened_at_us();
     delay(100);
     nosound();
+    const long long t_off = be_now_us();   // a busy machine may end the delay late
     delay(150);
     EXPECT_FALSE(sdl_audio_resting()) << "rested before its time";
     sdl_audio_set_rest_after(1000000);
@@ -286,12 +287,13 @@ TEST(SpeakerRest, RestsInSilenceAndWakesForTheNextToneWithNothingCut)
         }
     const double ms = 1000.0 / rate;
     // The stream starts at the wake-up; the tone comes the usual latency
-    // after its time, and is as long as it was played.
+    // after its time, and is as long as it was played by the game's clock.
     const double onset = on * ms + (opened - t_on) / 1000.0;
     EXPECT_GT(onset, (double)SPEAKER_LATENCY_US * 0.001 - 5);
     EXPECT_LT(onset, (double)SPEAKER_LATENCY_US * 0.001 + 25);
-    EXPECT_GT((off - on) * ms, 97.0);
-    EXPECT_LT((off - on) * ms, 106.0);
+    const double played = (t_off - t_on) / 1000.0;
+    EXPECT_GT((off - on) * ms, played - 3.0);
+    EXPECT_LT((off - on) * ms, played + 6.0);
     // Silence before it, exactly; no click at the start of the stream.
     for (size_t n = 0; n + 48 < on; n++) ASSERT_LT(std::abs(x[n]), p / 50) << n;
 }
