@@ -44,27 +44,7 @@ cleanup() {
 trap cleanup EXIT
 die() { echo "FAIL: $*"; [ -s "$TMP/err.txt" ] && tail -5 "$TMP/err.txt"; exit 1; }
 
-cat >"$TMP/wm_close.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    Display* d = XOpenDisplay(NULL);
-    if (!d) return 1;
-    XEvent e = {0};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = (Window)strtoul(argv[1], NULL, 0);
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-    e.xclient.data.l[1] = CurrentTime;
-    int sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return sent ? 0 : 1;
-}
-EOF
-cc "$TMP/wm_close.c" -o "$TMP/wm_close" -lX11 2>"$TMP/cc.log" || { echo "SKIP: no libx11-dev"; exit 0; }
+cc "$SRC/tools/xshot/wm_close.c" -o "$TMP/wm_close" -lX11 2>"$TMP/cc.log" || { echo "SKIP: no libx11-dev"; exit 0; }
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
 XVFB_PID=$!

@@ -9,7 +9,8 @@
 # Arguments: BUILD_DIR SOURCE_DIR
 set -u
 BUILD=$(cd "${1:?build dir}" && pwd)
-XWD2PNG=$(cd "${2:?source dir}" && pwd)/tools/xshot/xwd2png.py
+SRC=$(cd "${2:?source dir}" && pwd)
+XWD2PNG=$SRC/tools/xshot/xwd2png.py
 GAME=$BUILD/bin/zumpek
 if [ ! -x "$GAME" ]; then
   echo "SKIP: no $GAME (the SDL build is off)"
@@ -33,28 +34,7 @@ trap cleanup EXIT
 
 # Closing a window the way a window manager's close button does. (xdotool's
 # own windowclose destroys the window under the client instead.)
-cat >"$tmp/wm_close.c" <<'EOF'
-#include <X11/Xlib.h>
-#include <stdio.h>
-#include <stdlib.h>
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
-    Display* d = XOpenDisplay(NULL);
-    if (!d) { fprintf(stderr, "wm_close: no display\n"); return 1; }
-    XEvent e = {0};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = (Window)strtoul(argv[1], NULL, 0);
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
-    e.xclient.data.l[1] = CurrentTime;
-    int sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return sent ? 0 : 1;
-}
-EOF
-if ! cc "$tmp/wm_close.c" -o "$tmp/wm_close" -lX11 2>"$tmp/cc.log"; then
+if ! cc "$SRC/tools/xshot/wm_close.c" -o "$tmp/wm_close" -lX11 2>"$tmp/cc.log"; then
   echo "SKIP: cannot build the window-closing helper (libx11-dev):"
   cat "$tmp/cc.log"
   exit 0
