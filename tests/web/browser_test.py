@@ -110,12 +110,14 @@ class Pictures(unittest.TestCase):
     # New Game; Esc while the level waits to start, so the first frame asks
     # and Y abandons with the score still 0; a key leaves the game-over
     # picture for the table.
-    KEYS = [(50, "Enter"), (56, "Esc"), (80, "y"), (100, "Space"), (140, "Space")]
+    KEYS = [(50, "Enter"), (56, "Esc"), (90, "y"), (110, "Space"), (150, "Space")]
     # Stops fall in the middle of steady stretches: the browser's drawing
     # takes real time, which the headless backend's does not, so an
-    # animation runs a little behind (the title's grows for 0.8 s).
+    # animation runs a little behind (the title's grows for 0.8 s), and the
+    # level's board, drawn before its first frame, may put that frame (with
+    # the question) a few ticks later than in the headless run.
     MOMENTS = [(1, "the title's first frame"), (40, "the menu"), (55, "level 1's first frame"),
-               (75, "the question to abandon"), (95, "the game over"), (118, "the high-score table")]
+               (85, "the question to abandon"), (105, "the game over"), (128, "the high-score table")]
 
     def test_moments_match_the_headless_pictures(self):
         ref, _ = headless(self.KEYS, [t for t, _ in self.MOMENTS])
