@@ -57,21 +57,17 @@ mkdir -p "$work/home/.config"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 unset ZUMPEK_USER_DIR
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb=$!
+# A display of our own.
+. "$(dirname "$0")/../tools/xshot/xvfb.sh"
 game=
 cleanup() {
     [ -n "$game" ] && kill "$game" 2> /dev/null
     [ -n "${ddpid:-}" ] && kill "$ddpid" 2> /dev/null
-    kill $xvfb 2> /dev/null
-    wait $xvfb 2> /dev/null
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "game_load: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n 1 "$work/display")
+xvfb_start 1600x1200 "$work/xvfb.log" || { echo "game_load: $XVFB_ERROR" >&2; exit 1; }
 # No sound card here; SDL's dummy device runs the audio thread and our
 # callback at a real device's pace.
 export SDL_AUDIODRIVER=dummy

@@ -18,14 +18,11 @@ for p in sdl_load sdl_bare; do
 done
 command -v Xvfb > /dev/null || { echo "window_load: Xvfb not installed" >&2; exit 2; }
 
-# A display number nobody uses.
-n=77
-while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
-Xvfb :$n -screen 0 1600x1200x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2> /dev/null; wait $xvfb 2> /dev/null' EXIT
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-export DISPLAY=:$n
+# A display of our own.
+. "$(dirname "$0")/../tools/xshot/xvfb.sh"
+xvfb_log=$(mktemp)
+trap 'xvfb_stop; rm -f "$xvfb_log"' EXIT
+xvfb_start 1600x1200 "$xvfb_log" || { echo "window_load: $XVFB_ERROR" >&2; exit 1; }
 
 hz=$(getconf CLK_TCK)
 

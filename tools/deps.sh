@@ -20,7 +20,7 @@ PACKAGES=(
 )
 # The web build's packages; extend here.
 WEB_PACKAGES=(
-  emscripten chromium nodejs npm
+  emscripten chromium nodejs
 )
 
 case "${1:-}" in

@@ -100,17 +100,8 @@ cp "$TMP/xvfb/07-name-typed.png" "$OUT/real-name.png"
 cp "$TMP/xvfb/11-scores.png" "$OUT/real-scores.png"
 
 # Full screen, filled, on a 1366x768 screen with no window manager.
-: >"$TMP/display"
-Xvfb -displayfd 3 -noreset -screen 0 1366x768x24 -nolisten tcp 3>"$TMP/display" >"$TMP/xvfb-fill.log" 2>&1 &
-XVFB_PID=$!
-end=$((SECONDS + 30))
-until [ -s "$TMP/display" ] && DISPLAY=":$(head -1 "$TMP/display")" xdotool getdisplaygeometry >/dev/null 2>&1; do
-  kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb ended at start"
-  [ "$SECONDS" -lt "$end" ] || die "Xvfb did not start"
-  sleep 0.1
-done
-DISPLAY=":$(head -1 "$TMP/display")"
-export DISPLAY
+. "$SRC/tools/xshot/xvfb.sh"
+xvfb_start 1366x768 "$TMP/xvfb-fill.log" || die "$XVFB_ERROR"
 fresh_data "$TMP/fill"
 mkdir -p "$TMP/config"
 (cd "$TMP/fill" && XDG_CONFIG_HOME=$TMP/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \

@@ -46,11 +46,8 @@ die() { echo "FAIL: $*"; [ -s "$TMP/err.txt" ] && tail -5 "$TMP/err.txt"; exit 1
 
 cc "$SRC/tools/xshot/wm_close.c" -o "$TMP/wm_close" -lX11 2>"$TMP/cc.log" || { echo "SKIP: no libx11-dev"; exit 0; }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$TMP/display" ] && break; sleep 0.1; done
-[ -s "$TMP/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -1 "$TMP/display")"
+. "$SRC/tools/xshot/xvfb.sh"
+xvfb_start 800x600 "$TMP/xvfb.log" || die "$XVFB_ERROR"
 
 # A home of our own: the game's settings (written on a first start) are
 # neither the developer's nor left in the developer's home; the player's

@@ -66,11 +66,11 @@ bash "$DEPS" >/dev/null 2>&1 || fail "all present: status $?"
 [ ! -e "$tmp/apt.log" ] || fail "all present, yet apt ran: $(cat "$tmp/apt.log")"
 
 # The web packages only on request.
-printf 'emscripten\tunknown\nnpm\tunknown\n' >"$tmp/db"
+printf 'emscripten\tunknown\nchromium\tunknown\n' >"$tmp/db"
 out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" 2>&1)
 [ -z "$out" ] || fail "without 'web' the web packages count: $out"
 out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" web 2>&1)
-[ "$out" = "Missing: emscripten npm" ] || fail "with 'web': $out"
+[ "$out" = "Missing: emscripten chromium" ] || fail "with 'web': $out"
 bash "$DEPS" wbe >"$tmp/out" 2>&1
 st=$?
 [ "$st" -eq 2 ] && grep -q 'usage: tools/deps.sh \[web\]' "$tmp/out" || fail "a bad argument: status $st, $(cat "$tmp/out")"

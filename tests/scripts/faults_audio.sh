@@ -40,12 +40,11 @@ if ! cc "$SRC/tools/xshot/wm_close.c" -o "$tmp/wm_close" -lX11 2>"$tmp/cc.log"; 
   exit 0
 fi
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start"; cat "$tmp/xvfb.log"; exit 1; }
-display=:$(head -1 "$tmp/display")
+# A display of our own.
+. "$SRC/tools/xshot/xvfb.sh"
+xvfb_start 1280x1024 "$tmp/xvfb.log" || { echo "FAIL: $XVFB_ERROR"; exit 1; }
+xvfb=$XVFB_PID
+display=$DISPLAY
 
 # In a sanitizer build, leaks inside the system's desktop libraries (D-Bus,
 # ALSA, X11) that SDL loads are theirs, not the game's.

@@ -106,31 +106,13 @@ die() {
 }
 
 # --- A virtual screen on a free display number ----------------------------
-# start_xvfb WxH: the server picks a free number itself and writes it to fd
-# 3; the screen is ready once a client can ask for its size. (-noreset: a
-# server that resets when its last client leaves refuses the next one for a
-# moment, and that client may be the game.)
+# shellcheck source=../../tools/xshot/xvfb.sh
+. "$SRC/tools/xshot/xvfb.sh"
 start_xvfb() {
   SCREEN=$1
-  : >"$TMP/display"
-  timeout -k 5 $((LIMIT + 30)) Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN}x24" -nolisten tcp \
-    3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  local end=$((SECONDS + 30))
-  while :; do
-    kill -0 "$XVFB_PID" 2>/dev/null || die "Xvfb ended at start: $(tail -3 "$TMP/xvfb.log")"
-    if [ -s "$TMP/display" ] && DISPLAY=":$(head -1 "$TMP/display")" xdotool getdisplaygeometry >/dev/null 2>&1; then
-      export DISPLAY=":$(head -1 "$TMP/display")"
-      return 0
-    fi
-    [ "$SECONDS" -lt "$end" ] || die "Xvfb did not take clients within 30s: $(tail -3 "$TMP/xvfb.log")"
-    sleep 0.1
-  done
+  XVFB_PREFIX="timeout -k 5 $((LIMIT + 30))" xvfb_start "$SCREEN" "$TMP/xvfb.log" || die "$XVFB_ERROR"
 }
-stop_xvfb() {
-  kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
-  XVFB_PID=""
-}
+stop_xvfb() { xvfb_stop; }
 
 # --- The game -------------------------------------------------------------
 # start_game DIR: runs the game in DIR (a copy of the data) and waits for

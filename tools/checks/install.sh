@@ -320,23 +320,12 @@ play_xvfb() {
   for tool in Xvfb xdotool xwd python3; do
     command -v "$tool" >/dev/null 2>&1 || { fail "the played run needs $tool"; return; }
   done
-  local XWD2PNG=$ROOT/tools/xshot/xwd2png.py SHOTS=$TMP/shots H=$TMP/xhome WIN="" n
+  local XWD2PNG=$ROOT/tools/xshot/xwd2png.py SHOTS=$TMP/shots H=$TMP/xhome WIN=""
   mkdir -p "$SHOTS" "$H"
-  n=$((100 + $$ % 150))
-  for _ in $(seq 40); do
-    n=$((n + 1))
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >"$TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-      DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break 2
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; XVFB_PID=""
-  done
-  [ -n "$XVFB_PID" ] || { fail "could not start Xvfb: $(tail -3 "$TMP/xvfb.log")"; return; }
-  local D=":$n"
+  # shellcheck source=../xshot/xvfb.sh
+  . "$ROOT/tools/xshot/xvfb.sh"
+  xvfb_start 800x600 "$TMP/xvfb.log" || { fail "could not start Xvfb: $XVFB_ERROR"; return; }
+  local D=$DISPLAY
   local -a GENV=(env -i PATH="$PATH" HOME="$H" DISPLAY="$D" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy)
   local GREY=aaaaaa YELLOW=ffff55 BLUE=0000aa
   # wait_for WHAT SECONDS EXPECT...: screenshots until the window shows it.
