@@ -13,7 +13,7 @@
 #     /proc/PID/task/*/status) in the menu and in play,
 #   - the time from the window to the title's first frame with no
 #     score.scr while another process writes to the same disk (dd with
-#     conv=fsync), over 5 starts,
+#     conv=fsync), over 5 starts (GAME_LOAD_STARTS),
 #   - frame pacing: BIOS-tick frames (the frame loop's waits for the next
 #     tick, counted by ZUMPEK_TRACE_FRAMES=1 and read on SIGUSR1) against
 #     18.2065 a second, over 2 x SECONDS of play with the sound on, then as
@@ -25,14 +25,33 @@
 #
 #   bench/game_load.sh [BUILD_DIR] [SECONDS]     (default build, 30)
 #
+# GAME_LOAD_STARTS=N makes the starts with the disk busy N (default 5).
+# GAME_LOAD_ONLY=startup measures only the start-up, in a minute or less:
+# the first start on the new display (no settings yet, so the default ones
+# are written before the window), then N starts each on the display now in
+# use with the disk quiet and no score.scr, quiet with a score.scr, and busy
+# with no score.scr. The first start on a new Xvfb pays for the server's
+# own first use of its screen memory; the others are the figures to compare.
+#
 # Prints every figure and exits 0 whatever they are; non-zero only when a
 # program could not be run or ended badly.
 set -u
 build=${1:-build}
 secs=${2:-30}
 play=$((2 * secs))
+starts=${GAME_LOAD_STARTS:-5}
+only=${GAME_LOAD_ONLY:-}
+case "$only" in
+    "" | startup) ;;
+    *) echo "game_load: GAME_LOAD_ONLY is 'startup' or unset, not '$only'" >&2; exit 2 ;;
+esac
+case "$starts" in
+    "" | *[!0-9]* | 0) echo "game_load: GAME_LOAD_STARTS is a count of starts, not '$starts'" >&2; exit 2 ;;
+esac
 bin=$build/bin
-for p in zumpek sdl_bare sdl_busy; do
+needed="zumpek sdl_bare sdl_busy"
+[ "$only" = startup ] && needed=zumpek
+for p in $needed; do
     if [ ! -x "$bin/$p" ]; then
         echo "game_load: $bin/$p not built" >&2
         exit 2
@@ -120,6 +139,71 @@ press() {
     done
 }
 
+# ---- Starts up to the title ----
+# Starts of the game, each in a fresh copy of the data that stays until the
+# end; each start ends as soon as the title's first frame is up. The
+# settings are the ones the first start of the script wrote.
+# title_starts LABEL N [SCORE_FILE]: appends the N window-to-title figures
+# (ms) to the variable `titles`; the copies have no score.scr, or a copy of
+# SCORE_FILE.
+title_starts() {
+    local i w f d
+    for ((i = 1; i <= $2; i++)); do
+        d=$work/$1$i
+        rm -rf "$d"
+        cp -a "$build/data" "$d"
+        rm -f "$d/score.scr"
+        [ -n "${3:-}" ] && cp "$3" "$d/score.scr"
+        (cd "$d" && exec env ZUMPEK_TRACE_STARTUP=1 "$bin/zumpek" $gameopts) > /dev/null 2> "$d.err" &
+        game=$!
+        for _ in $(seq 100); do grep -q 'first present at' "$d.err" && break; sleep 0.05; done
+        kill -TERM $game 2> /dev/null
+        wait $game 2> /dev/null
+        game=
+        w=$(word "$d.err" 'window at' 4)
+        f=$(word "$d.err" 'first present at' 5)
+        [ -n "$w" ] && [ -n "$f" ] && titles="$titles $(awk -v a="$w" -v b="$f" 'BEGIN { printf "%.1f", b - a }')"
+    done
+}
+busy_titles() {
+    (while :; do dd if=/dev/zero of="$work/dd.bin" bs=1M count=64 conv=fsync 2> /dev/null; done) &
+    ddpid=$!
+    sleep 1
+    titles=
+    title_starts t "$starts"
+    kill $ddpid 2> /dev/null
+    wait $ddpid 2> /dev/null
+    ddpid=
+    rm -f "$work/dd.bin"
+}
+median() { echo $1 | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : -1) }'; }
+worst() { echo $1 | tr ' ' '\n' | sort -n | tail -n 1; }
+
+if [ "$only" = startup ]; then
+    printf "game start-up under Xvfb 1600x1200, window 1280x960 (2x); load average %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
+    printf "%-46s %8s %8s  %s\n" "title's first frame, ms after the window" median worst "each start"
+    # The first start on this display, the settings written first.
+    titles=
+    title_starts first 1
+    first=$titles
+    [ -f "$work/first1/score.scr" ] || { echo "game_load: the game wrote no score.scr" >&2; exit 1; }
+    titles=
+    title_starts q "$starts"
+    quiet=$titles
+    # With the default table the first start wrote.
+    titles=
+    title_starts s "$starts" "$work/first1/score.scr"
+    scored=$titles
+    busy_titles
+    row() { printf "%-46s %8s %8s %s\n" "$1" "$(median "$2")" "$(worst "$2")" "$2"; }
+    row "first start on a new display, no settings yet" "$first"
+    row "disk quiet, no score.scr ($starts starts)" "$quiet"
+    row "disk quiet, score.scr there ($starts starts)" "$scored"
+    row "dd writing beside it, no score.scr ($starts)" "$titles"
+    [ -n "$first" ] && [ -n "$quiet" ] && [ -n "$scored" ] && [ -n "$titles" ] || exit 1
+    exit 0
+fi
+
 # ---- The game ----
 glog=$work/game.err
 t_launch=$(now)
@@ -178,31 +262,9 @@ title_ms=$(word "$glog" 'first present at' 5)
 grep 'zumpek: frames' "$glog" | awk '{ print $3, $5, $7, $9, $11, $16, $18 }' > "$work/frames"
 
 # ---- The title while another process writes to the disk ----
-# Five starts with no score.scr, dd writing (and syncing) beside them.
-(while :; do dd if=/dev/zero of="$work/dd.bin" bs=1M count=64 conv=fsync 2> /dev/null; done) &
-ddpid=$!
-sleep 1
-titles=
-for i in 1 2 3 4 5; do
-    rm -rf "$work/t$i"
-    cp -a "$build/data" "$work/t$i"
-    rm -f "$work/t$i/score.scr"
-    (cd "$work/t$i" && exec env ZUMPEK_TRACE_STARTUP=1 "$bin/zumpek" $gameopts) > /dev/null 2> "$work/t$i.err" &
-    game=$!
-    for _ in $(seq 100); do grep -q 'first present at' "$work/t$i.err" && break; sleep 0.05; done
-    kill -TERM $game 2> /dev/null
-    wait $game 2> /dev/null
-    game=
-    w=$(word "$work/t$i.err" 'window at' 4)
-    f=$(word "$work/t$i.err" 'first present at' 5)
-    [ -n "$w" ] && [ -n "$f" ] && titles="$titles $(awk -v a="$w" -v b="$f" 'BEGIN { printf "%.1f", b - a }')"
-done
-kill $ddpid 2> /dev/null
-wait $ddpid 2> /dev/null
-ddpid=
-rm -f "$work/dd.bin"
-title_med=$(echo $titles | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR ? v[int((NR + 1) / 2)] : -1) }')
-title_max=$(echo $titles | tr ' ' '\n' | sort -n | tail -n 1)
+busy_titles
+title_med=$(median "$titles")
+title_max=$(worst "$titles")
 
 # ---- The references ----
 # ref NAME: runs it for the play time; prints "cpu rss threads window_ms first_ms frames run_ms"
@@ -239,7 +301,7 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
     -v bfr="$bare_frames" -v brun="$bare_run" \
     -v uc="$busy_cpu" -v urss="$busy_rss" -v uthr="$busy_thr" -v uwin="$busy_win" -v ufirst="$busy_first" \
     -v ufr="$busy_frames" -v urun="$busy_run" -v shots="$shots" -v load="$(cut -d' ' -f1-3 /proc/loadavg)" \
-    -v mw="$(most "$menu_wake")" -v pw="$(most "$play_wake")" -v tmed="${title_med:--1}" -v tmax="${title_max:--1}" '
+    -v mw="$(most "$menu_wake")" -v pw="$(most "$play_wake")" -v tmed="${title_med:--1}" -v tmax="${title_max:--1}" -v nstarts="$starts" '
     function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
     function row(name, g, b, u, target, fmt) {
         printf "%-30s " fmt " " fmt " " fmt " %10s %10s %8s\n", name, g, b, u, ratio(g, b), ratio(g, u), target
@@ -270,7 +332,7 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
         printf "%-30s %10.1f %43s %8s\n", "wake-ups a second, menu", mw, "", "< 5"
         printf "%-30s %10.1f %43s %8s\n", "wake-ups a second, play", pw, "", "< 60"
         printf "%-30s %10.1f %43s %8s\n", "title ms, disk busy (median)", tmed, "", "<= 15"
-        printf "%-30s %10.1f %43s\n", "title ms, disk busy (worst of 5)", tmax, "" 
+        printf "%-30s %10.1f %43s\n", "title ms, disk busy (worst of " nstarts ")", tmax, "" 
         row("peak memory MB (VmHWM)", grss / 1024, brss / 1024, urss / 1024, "< 25", "%10.1f")
         row("threads", gthr, bthr, uthr, "", "%10d")
         row("window, ms from start", gwin, bwin, uwin, "< 60", "%10.1f")
@@ -293,5 +355,5 @@ awk -v secs="$secs" -v play="$play" -v launch="$t_launch" -v win_real="${win_rea
     }'
 echo "wake-ups a second by thread, menu: $menu_wake"
 echo "wake-ups a second by thread, play: $play_wake"
-echo "title ms after the window, disk busy, 5 starts:$titles"
+echo "title ms after the window, disk busy, $starts starts:$titles"
 exit $failed
