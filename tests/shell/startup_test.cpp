@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "files/file_fixtures.h"
@@ -12,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/replay.h"
 #include "state/world.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
@@ -128,6 +130,37 @@ TEST_F(Startup, KeepsAnIntactScoreFile) {
     RunResult r = run_catching([] { startup(); });
     ASSERT_FALSE(r.exited) << r.output;
     EXPECT_EQ(top_score(), 123456);
+}
+
+// Up to the title's first frame a start writes the default table and
+// nothing else, and waits for no disk: a flush that would fail does not
+// stop it (the table is written again if it is lost), and no replay file or
+// folder exists yet although the run is being recorded (the recording is
+// written when the game ends).
+TEST_F(Startup, BeforeTheTitleOnlyTheDefaultTableIsWrittenUnflushed) {
+    struct Seen {
+        bool called = false;
+        std::set<std::string> entries;
+    } seen;
+    auto look = [](void* arg) {
+        Seen* s = static_cast<Seen*>(arg);
+        s->called = true;
+        for (const auto& e : std::filesystem::directory_iterator(".")) s->entries.insert(e.path().filename().string());
+    };
+    hl_at_tick(0, look, &seen);   // the first wait: the title's first frame is up
+    replay_keep_in(".");
+    pc_fault_flush_fails(1);
+    RunResult r = run_catching([] {
+        startup();
+        draw_title();
+    });
+    pc_faults_clear();
+    replay_reset();   // nothing to write when the test program ends
+    ASSERT_FALSE(r.exited) << "status " << r.status << ": " << r.output;
+    ASSERT_TRUE(seen.called);
+    EXPECT_EQ(seen.entries, (std::set<std::string>{"gameover.cim", "score.scr", "tablero.cim"}));
+    EXPECT_EQ(read_file("score.scr").size(), 390u);
+    EXPECT_EQ(top_score(), 9000);
 }
 
 struct StartupFailure {
