@@ -46,6 +46,14 @@ long long refresh_us = 16667;                               // one display refre
 // What the last present drew with, to notice palette, format and size changes.
 SDL_Surface* last_surface = nullptr;
 int last_w = 0, last_h = 0;
+// The part of the surface the window really shows, measured after every
+// change of size asked for and every size, expose or show event. SDL takes
+// a full-screen window for the size of the screen at once, and sizes its
+// surface so, but the window system may give it another size (an X server
+// with no window manager leaves it as it was): the picture is laid out for
+// what shows. 0: as large as the surface.
+int shown_w = 0, shown_h = 0;
+bool shown_stale = true;       // measure again before the next present
 Uint32 last_format = 0;
 uint32_t last_rgb[16];
 uint32_t lut[16];              // colour number -> pixel value of the surface
@@ -63,6 +71,10 @@ SdlStats stats = {0, 0, 0, 0};
 // ppoll on it, exact to the microsecond and woken by the server's events.
 Display* x_display = nullptr;
 int x_fd = -1;
+Window x_window = 0;
+typedef int (*XGetGeometryFn)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                              unsigned*);
+XGetGeometryFn x_get_geometry = nullptr;
 // Events another thread adds to SDL's queue (SDL_PushEvent) do not pass
 // through the X connection: an event watch rings this while we sleep.
 int wake_fd = -1;
@@ -227,15 +239,18 @@ bool present_pending()
 
 long long slot_of(long long t) { return t / refresh_us; }
 
-void fill_black(SDL_Surface* s, int ox, int oy, int pw, int ph)
+// The margins around the picture, in the dw x dh pixels that show (the
+// whole surface, also what does not show, on a whole redraw).
+void fill_black(SDL_Surface* s, int dw, int dh, int ox, int oy, int pw, int ph)
 {
-    // The margins around the picture.
     Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-    SDL_Rect bands[4] = {
-        {0, 0, s->w, oy},
-        {0, oy + ph, s->w, s->h - (oy + ph)},
+    SDL_Rect bands[6] = {
+        {0, 0, dw, oy},
+        {0, oy + ph, dw, dh - (oy + ph)},
         {0, oy, ox, ph},
-        {ox + pw, oy, s->w - (ox + pw), ph},
+        {ox + pw, oy, dw - (ox + pw), ph},
+        {dw, 0, s->w - dw, s->h},
+        {0, dh, dw, s->h - dh},
     };
     for (SDL_Rect& b : bands)
         if (b.w > 0 && b.h > 0) SDL_FillRect(s, &b, black);
@@ -243,14 +258,36 @@ void fill_black(SDL_Surface* s, int ox, int oy, int pw, int ph)
 
 SdlFillTables fill_tables;
 
+// The window's size as the X server has it (one round trip); elsewhere the
+// surface's.
+void measure_shown()
+{
+    shown_stale = false;
+    shown_w = shown_h = 0;
+    if (!x_display || !x_window || !x_get_geometry) return;
+    Window root;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    if (x_get_geometry(x_display, x_window, &root, &x, &y, &w, &h, &border, &depth) && w > 0 && h > 0) {
+        shown_w = (int)w;
+        shown_h = (int)h;
+    }
+}
+
+void size_may_have_changed()
+{
+    shown_stale = true;
+    need_full = true;
+}
+
 // One rectangle of the framebuffer into the surface, in the layout the
 // options ask for: a smooth fill needs 8-bit channels in 4-byte pixels,
 // and falls back on the integer scale elsewhere.
-SDL_Rect draw_rect(SDL_Surface* s, GfxRect r, const SdlLayout& L, bool smooth)
+// dw x dh: the part of the surface that shows.
+SDL_Rect draw_rect(SDL_Surface* s, int dw, int dh, GfxRect r, const SdlLayout& L, bool smooth)
 {
-    if (smooth)
-        return sdl_fill_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->w, s->h, fill_tables);
-    return sdl_scale_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->format->BytesPerPixel, s->w, s->h, L);
+    if (smooth) return sdl_fill_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, dw, dh, fill_tables);
+    return sdl_scale_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->format->BytesPerPixel, dw, dh, L);
 }
 
 bool smooth_fill_possible(const SDL_Surface* s)
@@ -269,10 +306,14 @@ void present(long long now)
         last_slot = slot_of(now);   // try again at the next refresh, not at once
         return;
     }
-    if (s != last_surface || s->w != last_w || s->h != last_h || s->format->format != last_format) {
+    if (shown_stale) measure_shown();
+    // What shows of the surface: its top left corner, as large as the window.
+    const int dw = shown_w > 0 && shown_w < s->w ? shown_w : s->w;
+    const int dh = shown_h > 0 && shown_h < s->h ? shown_h : s->h;
+    if (s != last_surface || dw != last_w || dh != last_h || s->format->format != last_format) {
         last_surface = s;
-        last_w = s->w;
-        last_h = s->h;
+        last_w = dw;
+        last_h = dh;
         last_format = s->format->format;
         need_full = true;
         std::memset(last_rgb, 0xFF, sizeof last_rgb);   // map the colours afresh
@@ -286,11 +327,11 @@ void present(long long now)
         need_full = true;
     }
 
-    SdlLayout L = sdl_layout(s->w, s->h);
+    SdlLayout L = sdl_layout(dw, dh);
     bool smooth = false;
     int ox = L.ox, oy = L.oy, pw = GFX_W * L.scale, ph = GFX_H * L.scale;
     if (pc_options.fill) {
-        const SdlFill f = sdl_fill_layout(s->w, s->h);
+        const SdlFill f = sdl_fill_layout(dw, dh);
         if (f.integer) {
             L = SdlLayout{f.k, f.ox, f.oy};
         } else if (smooth_fill_possible(s)) {
@@ -305,8 +346,8 @@ void present(long long now)
         }
     }
     if (need_full) {
-        fill_black(s, ox, oy, pw, ph);
-        SDL_Rect r = draw_rect(s, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, L, smooth);
+        fill_black(s, dw, dh, ox, oy, pw, ph);
+        SDL_Rect r = draw_rect(s, dw, dh, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, L, smooth);
         stats.pixels += (long long)r.w * r.h;
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         SDL_UpdateWindowSurface(window);
@@ -315,7 +356,7 @@ void present(long long now)
         SDL_Rect rects[MAX_PENDING];
         int n = 0;
         for (int i = 0; i < n_pending; i++) {
-            SDL_Rect r = draw_rect(s, pending[i], L, smooth);
+            SDL_Rect r = draw_rect(s, dw, dh, pending[i], L, smooth);
             if (r.w > 0 && r.h > 0) {
                 rects[n++] = r;
                 stats.pixels += (long long)r.w * r.h;
@@ -359,7 +400,7 @@ void toggle_fullscreen()
         SDL_SetWindowPosition(window, saved_x, saved_y);
         fullscreen = false;
     }
-    need_full = true;
+    size_may_have_changed();
 }
 
 void read_refresh_rate()
@@ -555,17 +596,19 @@ void handle_event(const SDL_Event& e)
             break;
         case SDL_WINDOWEVENT_SHOWN:
             set_paused(SDL_PAUSE_HIDDEN, false);
-            need_full = true;
+            size_may_have_changed();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             set_paused(SDL_PAUSE_MINIMISED, false);
-            need_full = true;
+            size_may_have_changed();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_EXPOSED:
-            need_full = true;
+            // A window that grows to the size SDL already took it for
+            // (a full screen granted late) sends only an expose.
+            size_may_have_changed();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             read_refresh_rate();
@@ -676,6 +719,8 @@ void reset_state()
     last_surface = nullptr;
     last_w = last_h = 0;
     last_format = 0;
+    shown_w = shown_h = 0;
+    shown_stale = true;
     need_full = true;
     n_pending = 0;
     last_slot = -1;
@@ -689,6 +734,7 @@ void reset_state()
     sdl_audio_set_muted(0);
     x_display = nullptr;
     x_fd = -1;
+    x_window = 0;
     first_frame_shown = false;
 }
 
@@ -866,6 +912,13 @@ void find_x_connection()
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
         x_display = info.info.x11.display;
         x_fd = ConnectionNumber(x_display);
+        x_window = info.info.x11.window;
+        if (!x_get_geometry) {
+            if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+                x_get_geometry = (XGetGeometryFn)dlsym(lib, "XGetGeometry");
+                dlclose(lib);   // still loaded: SDL holds it
+            }
+        }
         focus_managed = x_window_manager_runs(x_display);
         if (wake_fd < 0) {
             wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
