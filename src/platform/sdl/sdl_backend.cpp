@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -58,6 +59,10 @@ Uint32 last_format = 0;
 uint32_t last_rgb[16];
 uint32_t lut[16];              // colour number -> pixel value of the surface
 bool need_full = true;         // redraw everything at the next present
+// The framebuffer as the surface shows it. The game redraws whole sprites
+// and cells where only a few of their pixels change (often none); only the
+// pixels that did change are scaled and sent to the window system.
+uint8_t shown_fb[GFX_W * GFX_H];
 
 // Changes drawn since the last present.
 enum { MAX_PENDING = 64 };
@@ -290,6 +295,53 @@ SDL_Rect draw_rect(SDL_Surface* s, int dw, int dh, GfxRect r, const SdlLayout& L
     return sdl_scale_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->format->BytesPerPixel, dw, dh, L);
 }
 
+SDL_Rect unite(SDL_Rect a, SDL_Rect b)
+{
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x1 = std::min(a.x, b.x), y1 = std::min(a.y, b.y);
+    const int x2 = std::max(a.x + a.w, b.x + b.w), y2 = std::max(a.y + a.h, b.y + b.h);
+    return SDL_Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+// The pixels of the framebuffer rectangle r that differ from what the
+// surface shows, into the surface, in bands of rows that changed; returns
+// the drawable area written.
+SDL_Rect draw_changes(SDL_Surface* s, int dw, int dh, GfxRect r, const SdlLayout& L, bool smooth)
+{
+    SDL_Rect out = {0, 0, 0, 0};
+    const int x1 = std::max(r.x1, 0), x2 = std::min(r.x2, GFX_W - 1);
+    const int y1 = std::max(r.y1, 0), y2 = std::min(r.y2, GFX_H - 1);
+    const uint8_t* fb = gfx_pixels();
+    GfxRect band = {0, 0, -1, -1};   // rows band.y1 .. band.y2 changed, within columns band.x1 .. band.x2
+    auto flush = [&]() {
+        if (band.y2 < band.y1) return;
+        const SDL_Rect d = draw_rect(s, dw, dh, band, L, smooth);
+        stats.pixels += (long long)d.w * d.h;
+        out = unite(out, d);
+        for (int y = band.y1; y <= band.y2; y++)
+            std::memcpy(shown_fb + (size_t)y * GFX_W + band.x1, fb + (size_t)y * GFX_W + band.x1,
+                        (size_t)(band.x2 - band.x1 + 1));
+        band = GfxRect{0, 0, -1, -1};
+    };
+    for (int y = y1; y <= y2; y++) {
+        int c1, c2;
+        if (!sdl_changed_span(fb + (size_t)y * GFX_W, shown_fb + (size_t)y * GFX_W, x1, x2, &c1, &c2)) {
+            flush();
+            continue;
+        }
+        if (band.y2 < band.y1) {
+            band = GfxRect{c1, y, c2, y};
+        } else {
+            band.x1 = std::min(band.x1, c1);
+            band.x2 = std::max(band.x2, c2);
+            band.y2 = y;
+        }
+    }
+    flush();
+    return out;
+}
+
 bool smooth_fill_possible(const SDL_Surface* s)
 {
     const SDL_PixelFormat* f = s->format;
@@ -348,6 +400,7 @@ void present(long long now)
     if (need_full) {
         fill_black(s, dw, dh, ox, oy, pw, ph);
         SDL_Rect r = draw_rect(s, dw, dh, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, L, smooth);
+        std::memcpy(shown_fb, gfx_pixels(), sizeof shown_fb);
         stats.pixels += (long long)r.w * r.h;
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         SDL_UpdateWindowSurface(window);
@@ -356,11 +409,8 @@ void present(long long now)
         SDL_Rect rects[MAX_PENDING];
         int n = 0;
         for (int i = 0; i < n_pending; i++) {
-            SDL_Rect r = draw_rect(s, dw, dh, pending[i], L, smooth);
-            if (r.w > 0 && r.h > 0) {
-                rects[n++] = r;
-                stats.pixels += (long long)r.w * r.h;
-            }
+            SDL_Rect r = draw_changes(s, dw, dh, pending[i], L, smooth);
+            if (r.w > 0 && r.h > 0) rects[n++] = r;
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
@@ -633,6 +683,10 @@ enum { PUMP_ALWAYS = 0, PUMP_IF_STALE = 1 };
 // Sources other than the X connection (pads plugged in, a quit by signal)
 // are looked at this often while waits sleep on the connection alone.
 enum { PUMP_STALE_US = 100000 };
+// When the last sleep on the X connection ended: the connection had nothing
+// for us then. A poll for keys within X_FRESH_US of it does not ask again.
+long long x_looked_us = -1000000;
+enum { X_FRESH_US = 2000 };
 
 // Handles `first` (if any) and every event already waiting.
 void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
@@ -642,7 +696,8 @@ void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
     SDL_Event e;
     const long long now = be_now_us();
     const long long stale = x_fd >= 0 ? PUMP_STALE_US : 1000;
-    if (pump == PUMP_IF_STALE && !x_readable && now - last_pump_us < stale && now >= last_pump_us) {
+    const bool x_queued = x_display && QLength(x_display) > 0;   // read in by a reply, not yet pumped
+    if (pump == PUMP_IF_STALE && !x_readable && !x_queued && now - last_pump_us < stale && now >= last_pump_us) {
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(e);
     } else {
         while (SDL_PollEvent(&e)) handle_event(e);
@@ -672,6 +727,7 @@ void sleep_on_x(long long left)
     const int n = ppoll(p, wake_fd >= 0 ? 2 : 1, &ts, nullptr);
     sleeping_on_x.store(false, std::memory_order_release);
     if (n != 0) x_readable = true;   // data, a pushed event, or a signal (a quit) to look at
+    else x_looked_us = be_now_us();
     if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
         uint64_t count;
         if (read(wake_fd, &count, sizeof count) < 0) {
@@ -735,6 +791,7 @@ void reset_state()
     x_display = nullptr;
     x_fd = -1;
     x_window = 0;
+    x_looked_us = -1000000;
     first_frame_shown = false;
 }
 
@@ -839,8 +896,17 @@ void be_wait_until(long long t_us, int wake_on_key)
 
 void be_pump()
 {
-    drain_events(nullptr);
+    // The game asks here at every frame whether a key came, most often
+    // just after a sleep on the X connection that would have woken for
+    // one: then the queue is taken as it is (unless Xlib has read events
+    // in since), and whatever comes later wakes the next wait. Controllers
+    // are read only when SDL is asked for events: with one plugged in, it
+    // is asked every time.
     long long now = be_now_us();
+    const bool fresh =
+        x_fd >= 0 && now >= x_looked_us && now - x_looked_us < X_FRESH_US && SDL_NumJoysticks() == 0;
+    drain_events(nullptr, fresh ? PUMP_IF_STALE : PUMP_ALWAYS);
+    now = be_now_us();
     kb_update(now);
     present_if_due(now);
 }
