@@ -107,7 +107,8 @@ void after_first_frame();
 // the next BIOS tick; such waits are counted, with the ticks skipped between
 // two of them (a frame that overran), the ticks spent away from the frame
 // loop (four or more between two waits: a delay, a box, a key wait) and the
-// wake-ups that came late, on SIGUSR1 and at the end.
+// wake-ups that came late, on SIGUSR1 and at the end, with the presents and
+// the drawable pixels the scaler wrote so far.
 bool trace_startup = false;
 bool trace_frames = false;
 bool window_reported = false;
@@ -138,9 +139,10 @@ bool env_on(const char* name)
 void report_frames(long long now)
 {
     std::fprintf(stderr,
-                 "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms\n",
+                 "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms"
+                 " pixels %lld\n",
                  ft.frames, ft.missed, ft.away, ft.late, ft.worst_us / 1000.0, stats.presents,
-                 (long)pc_ticks_at(now), now / 1000.0);
+                 (long)pc_ticks_at(now), now / 1000.0, stats.pixels);
 }
 
 // ---- Keys ----
