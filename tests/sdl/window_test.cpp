@@ -123,6 +123,29 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"rect_half_outside", 1280, 960, 4, {-20, 470, 3, 500}, {0, 940, 8, 20}}),
     [](const testing::TestParamInfo<ScaleCase>& i) { return std::string(i.param.name); });
 
+TEST(ChangedSpan, FirstAndLastDifferingColumnWithinTheRange)
+{
+    struct Case { const char* name; std::vector<int> diffs; int x1, x2; bool changed; int c1, c2; } cases[] = {
+        {"same", {}, 0, 639, false, 0, 0},
+        {"one pixel", {300}, 0, 639, true, 300, 300},
+        {"both ends", {0, 639}, 0, 639, true, 0, 639},
+        {"two apart", {10, 20}, 5, 30, true, 10, 20},
+        {"outside the range only", {4, 31}, 5, 30, false, 0, 0},
+        {"range edges", {5, 30}, 5, 30, true, 5, 30},
+        {"one column range", {7}, 7, 7, true, 7, 7},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> before(GFX_W, 3), now(GFX_W, 3);
+        for (int x : c.diffs) now[x] = 12;
+        int c1 = -1, c2 = -1;
+        EXPECT_EQ(sdl_changed_span(now.data(), before.data(), c.x1, c.x2, &c1, &c2), c.changed) << c.name;
+        if (c.changed) {
+            EXPECT_EQ(c1, c.c1) << c.name;
+            EXPECT_EQ(c2, c.c2) << c.name;
+        }
+    }
+}
+
 // ---- The real window ----
 
 class Window : public testing::Test {
@@ -143,6 +166,18 @@ protected:
 
     // Shows the pending changes: waits out the rest of this display refresh.
     static void show() { be_wait_until(be_now_us() + 40000, 0); }
+
+    // Shows the pending changes and whatever redraws the window system asks
+    // for as it maps the window (an expose may come late).
+    static void settle()
+    {
+        for (int i = 0; i < 50; i++) {
+            const long full = sdl_stats().full_redraws;
+            show();
+            show();
+            if (sdl_stats().full_redraws == full) return;
+        }
+    }
 
     static SDL_Surface* surface() { return SDL_GetWindowSurface(sdl_window()); }
 
@@ -231,6 +266,67 @@ TEST_F(Window, PresentsOnlyWhatChangedAndNothingWhenNothingDid)
     EXPECT_GE(after.pixels - before.pixels, 35LL * 35 * L.scale * L.scale);
     EXPECT_LE(after.pixels - before.pixels, 40LL * 40 * L.scale * L.scale);
     EXPECT_EQ(shown(317, 217), gfx_default_rgb[LIGHTGREEN]);
+}
+
+TEST_F(Window, DrawingThePixelsThatAreShownAgainCostsNothing)
+{
+    setfillstyle(SOLID_FILL, LIGHTGREEN);
+    bar(300, 200, 334, 234);
+    settle();
+    const SdlLayout L = sdl_layout(surface()->w, surface()->h);
+    const long long s2 = (long long)L.scale * L.scale;
+
+    // The same block over itself: no pixel changes, none is scaled.
+    SdlStats before = sdl_stats();
+    bar(300, 200, 334, 234);
+    show();
+    EXPECT_EQ(sdl_stats().pixels, before.pixels);
+    EXPECT_EQ(sdl_stats().full_redraws, before.full_redraws);
+
+    // The block one pixel lower, redrawn whole as a sprite is: the row it
+    // left and the row it reached change, nothing else.
+    before = sdl_stats();
+    setfillstyle(SOLID_FILL, BLACK);
+    bar(300, 200, 334, 235);
+    setfillstyle(SOLID_FILL, LIGHTGREEN);
+    bar(300, 201, 334, 235);
+    show();
+    EXPECT_EQ(sdl_stats().full_redraws, before.full_redraws);
+    EXPECT_EQ(sdl_stats().pixels - before.pixels, 2 * 35 * s2);
+    EXPECT_EQ(shown(317, 200), gfx_default_rgb[BLACK]);
+    EXPECT_EQ(shown(317, 201), gfx_default_rgb[LIGHTGREEN]);
+    EXPECT_EQ(shown(317, 235), gfx_default_rgb[LIGHTGREEN]);
+    EXPECT_EQ(shown(317, 236), gfx_default_rgb[BLACK]);
+}
+
+TEST_F(Window, AfterManyPartialPresentsTheWindowShowsExactlyTheScreen)
+{
+    // Blocks drawn over each other, some in the colour already there, with
+    // a whole redraw (a palette change) in the middle: every pixel of the
+    // window must end up what the screen holds.
+    unsigned seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 16) % (unsigned)n);
+    };
+    for (int i = 0; i < 120; i++) {
+        if (i == 60) setbkcolor(BLUE);
+        const int x = next(620), y = next(460), w = 1 + next(40), h = 1 + next(40);
+        setfillstyle(SOLID_FILL, next(3) == 0 ? LIGHTGREEN : next(16));
+        bar(x, y, x + w, y + h);
+        if (i % 3 == 0) putpixel(next(640), next(480), next(16));
+        if (i % 4 == 0) show();
+    }
+    show();
+    uint32_t rgb[16];
+    gfx_palette(rgb);
+    const uint8_t* fb = gfx_pixels();
+    int wrong = 0;
+    for (int y = 0; y < GFX_H; y++)
+        for (int x = 0; x < GFX_W; x++)
+            if (shown(x, y) != rgb[fb[y * GFX_W + x] & 15] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown(x, y);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Window, PaletteChangeRedrawsEverythingButTheMargins)

@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -46,10 +47,22 @@ long long refresh_us = 16667;                               // one display refre
 // What the last present drew with, to notice palette, format and size changes.
 SDL_Surface* last_surface = nullptr;
 int last_w = 0, last_h = 0;
+// The part of the surface the window really shows, measured after every
+// change of size asked for and every size, expose or show event. SDL takes
+// a full-screen window for the size of the screen at once, and sizes its
+// surface so, but the window system may give it another size (an X server
+// with no window manager leaves it as it was): the picture is laid out for
+// what shows. 0: as large as the surface.
+int shown_w = 0, shown_h = 0;
+bool shown_stale = true;       // measure again before the next present
 Uint32 last_format = 0;
 uint32_t last_rgb[16];
 uint32_t lut[16];              // colour number -> pixel value of the surface
 bool need_full = true;         // redraw everything at the next present
+// The framebuffer as the surface shows it. The game redraws whole sprites
+// and cells where only a few of their pixels change (often none); only the
+// pixels that did change are scaled and sent to the window system.
+uint8_t shown_fb[GFX_W * GFX_H];
 
 // Changes drawn since the last present.
 enum { MAX_PENDING = 64 };
@@ -63,6 +76,10 @@ SdlStats stats = {0, 0, 0, 0};
 // ppoll on it, exact to the microsecond and woken by the server's events.
 Display* x_display = nullptr;
 int x_fd = -1;
+Window x_window = 0;
+typedef int (*XGetGeometryFn)(Display*, Drawable, Window*, int*, int*, unsigned*, unsigned*, unsigned*,
+                              unsigned*);
+XGetGeometryFn x_get_geometry = nullptr;
 // Events another thread adds to SDL's queue (SDL_PushEvent) do not pass
 // through the X connection: an event watch rings this while we sleep.
 int wake_fd = -1;
@@ -90,7 +107,8 @@ void after_first_frame();
 // the next BIOS tick; such waits are counted, with the ticks skipped between
 // two of them (a frame that overran), the ticks spent away from the frame
 // loop (four or more between two waits: a delay, a box, a key wait) and the
-// wake-ups that came late, on SIGUSR1 and at the end.
+// wake-ups that came late, on SIGUSR1 and at the end, with the presents and
+// the drawable pixels the scaler wrote so far.
 bool trace_startup = false;
 bool trace_frames = false;
 bool window_reported = false;
@@ -121,9 +139,10 @@ bool env_on(const char* name)
 void report_frames(long long now)
 {
     std::fprintf(stderr,
-                 "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms\n",
+                 "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms"
+                 " pixels %lld\n",
                  ft.frames, ft.missed, ft.away, ft.late, ft.worst_us / 1000.0, stats.presents,
-                 (long)pc_ticks_at(now), now / 1000.0);
+                 (long)pc_ticks_at(now), now / 1000.0, stats.pixels);
 }
 
 // ---- Keys ----
@@ -227,15 +246,18 @@ bool present_pending()
 
 long long slot_of(long long t) { return t / refresh_us; }
 
-void fill_black(SDL_Surface* s, int ox, int oy, int pw, int ph)
+// The margins around the picture, in the dw x dh pixels that show (the
+// whole surface, also what does not show, on a whole redraw).
+void fill_black(SDL_Surface* s, int dw, int dh, int ox, int oy, int pw, int ph)
 {
-    // The margins around the picture.
     Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-    SDL_Rect bands[4] = {
-        {0, 0, s->w, oy},
-        {0, oy + ph, s->w, s->h - (oy + ph)},
+    SDL_Rect bands[6] = {
+        {0, 0, dw, oy},
+        {0, oy + ph, dw, dh - (oy + ph)},
         {0, oy, ox, ph},
-        {ox + pw, oy, s->w - (ox + pw), ph},
+        {ox + pw, oy, dw - (ox + pw), ph},
+        {dw, 0, s->w - dw, s->h},
+        {0, dh, dw, s->h - dh},
     };
     for (SDL_Rect& b : bands)
         if (b.w > 0 && b.h > 0) SDL_FillRect(s, &b, black);
@@ -243,14 +265,83 @@ void fill_black(SDL_Surface* s, int ox, int oy, int pw, int ph)
 
 SdlFillTables fill_tables;
 
+// The window's size as the X server has it (one round trip); elsewhere the
+// surface's.
+void measure_shown()
+{
+    shown_stale = false;
+    shown_w = shown_h = 0;
+    if (!x_display || !x_window || !x_get_geometry) return;
+    Window root;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    if (x_get_geometry(x_display, x_window, &root, &x, &y, &w, &h, &border, &depth) && w > 0 && h > 0) {
+        shown_w = (int)w;
+        shown_h = (int)h;
+    }
+}
+
+void size_may_have_changed()
+{
+    shown_stale = true;
+    need_full = true;
+}
+
 // One rectangle of the framebuffer into the surface, in the layout the
 // options ask for: a smooth fill needs 8-bit channels in 4-byte pixels,
 // and falls back on the integer scale elsewhere.
-SDL_Rect draw_rect(SDL_Surface* s, GfxRect r, const SdlLayout& L, bool smooth)
+// dw x dh: the part of the surface that shows.
+SDL_Rect draw_rect(SDL_Surface* s, int dw, int dh, GfxRect r, const SdlLayout& L, bool smooth)
 {
-    if (smooth)
-        return sdl_fill_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->w, s->h, fill_tables);
-    return sdl_scale_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->format->BytesPerPixel, s->w, s->h, L);
+    if (smooth) return sdl_fill_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, dw, dh, fill_tables);
+    return sdl_scale_rect(gfx_pixels(), lut, r, s->pixels, s->pitch, s->format->BytesPerPixel, dw, dh, L);
+}
+
+SDL_Rect unite(SDL_Rect a, SDL_Rect b)
+{
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x1 = std::min(a.x, b.x), y1 = std::min(a.y, b.y);
+    const int x2 = std::max(a.x + a.w, b.x + b.w), y2 = std::max(a.y + a.h, b.y + b.h);
+    return SDL_Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+// The pixels of the framebuffer rectangle r that differ from what the
+// surface shows, into the surface, in bands of rows that changed; returns
+// the drawable area written.
+SDL_Rect draw_changes(SDL_Surface* s, int dw, int dh, GfxRect r, const SdlLayout& L, bool smooth)
+{
+    SDL_Rect out = {0, 0, 0, 0};
+    const int x1 = std::max(r.x1, 0), x2 = std::min(r.x2, GFX_W - 1);
+    const int y1 = std::max(r.y1, 0), y2 = std::min(r.y2, GFX_H - 1);
+    const uint8_t* fb = gfx_pixels();
+    GfxRect band = {0, 0, -1, -1};   // rows band.y1 .. band.y2 changed, within columns band.x1 .. band.x2
+    auto flush = [&]() {
+        if (band.y2 < band.y1) return;
+        const SDL_Rect d = draw_rect(s, dw, dh, band, L, smooth);
+        stats.pixels += (long long)d.w * d.h;
+        out = unite(out, d);
+        for (int y = band.y1; y <= band.y2; y++)
+            std::memcpy(shown_fb + (size_t)y * GFX_W + band.x1, fb + (size_t)y * GFX_W + band.x1,
+                        (size_t)(band.x2 - band.x1 + 1));
+        band = GfxRect{0, 0, -1, -1};
+    };
+    for (int y = y1; y <= y2; y++) {
+        int c1, c2;
+        if (!sdl_changed_span(fb + (size_t)y * GFX_W, shown_fb + (size_t)y * GFX_W, x1, x2, &c1, &c2)) {
+            flush();
+            continue;
+        }
+        if (band.y2 < band.y1) {
+            band = GfxRect{c1, y, c2, y};
+        } else {
+            band.x1 = std::min(band.x1, c1);
+            band.x2 = std::max(band.x2, c2);
+            band.y2 = y;
+        }
+    }
+    flush();
+    return out;
 }
 
 bool smooth_fill_possible(const SDL_Surface* s)
@@ -269,10 +360,14 @@ void present(long long now)
         last_slot = slot_of(now);   // try again at the next refresh, not at once
         return;
     }
-    if (s != last_surface || s->w != last_w || s->h != last_h || s->format->format != last_format) {
+    if (shown_stale) measure_shown();
+    // What shows of the surface: its top left corner, as large as the window.
+    const int dw = shown_w > 0 && shown_w < s->w ? shown_w : s->w;
+    const int dh = shown_h > 0 && shown_h < s->h ? shown_h : s->h;
+    if (s != last_surface || dw != last_w || dh != last_h || s->format->format != last_format) {
         last_surface = s;
-        last_w = s->w;
-        last_h = s->h;
+        last_w = dw;
+        last_h = dh;
         last_format = s->format->format;
         need_full = true;
         std::memset(last_rgb, 0xFF, sizeof last_rgb);   // map the colours afresh
@@ -286,11 +381,11 @@ void present(long long now)
         need_full = true;
     }
 
-    SdlLayout L = sdl_layout(s->w, s->h);
+    SdlLayout L = sdl_layout(dw, dh);
     bool smooth = false;
     int ox = L.ox, oy = L.oy, pw = GFX_W * L.scale, ph = GFX_H * L.scale;
     if (pc_options.fill) {
-        const SdlFill f = sdl_fill_layout(s->w, s->h);
+        const SdlFill f = sdl_fill_layout(dw, dh);
         if (f.integer) {
             L = SdlLayout{f.k, f.ox, f.oy};
         } else if (smooth_fill_possible(s)) {
@@ -305,8 +400,9 @@ void present(long long now)
         }
     }
     if (need_full) {
-        fill_black(s, ox, oy, pw, ph);
-        SDL_Rect r = draw_rect(s, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, L, smooth);
+        fill_black(s, dw, dh, ox, oy, pw, ph);
+        SDL_Rect r = draw_rect(s, dw, dh, GfxRect{0, 0, GFX_W - 1, GFX_H - 1}, L, smooth);
+        std::memcpy(shown_fb, gfx_pixels(), sizeof shown_fb);
         stats.pixels += (long long)r.w * r.h;
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         SDL_UpdateWindowSurface(window);
@@ -315,11 +411,8 @@ void present(long long now)
         SDL_Rect rects[MAX_PENDING];
         int n = 0;
         for (int i = 0; i < n_pending; i++) {
-            SDL_Rect r = draw_rect(s, pending[i], L, smooth);
-            if (r.w > 0 && r.h > 0) {
-                rects[n++] = r;
-                stats.pixels += (long long)r.w * r.h;
-            }
+            SDL_Rect r = draw_changes(s, dw, dh, pending[i], L, smooth);
+            if (r.w > 0 && r.h > 0) rects[n++] = r;
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
@@ -359,7 +452,7 @@ void toggle_fullscreen()
         SDL_SetWindowPosition(window, saved_x, saved_y);
         fullscreen = false;
     }
-    need_full = true;
+    size_may_have_changed();
 }
 
 void read_refresh_rate()
@@ -555,17 +648,19 @@ void handle_event(const SDL_Event& e)
             break;
         case SDL_WINDOWEVENT_SHOWN:
             set_paused(SDL_PAUSE_HIDDEN, false);
-            need_full = true;
+            size_may_have_changed();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
             set_paused(SDL_PAUSE_MINIMISED, false);
-            need_full = true;
+            size_may_have_changed();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_EXPOSED:
-            need_full = true;
+            // A window that grows to the size SDL already took it for
+            // (a full screen granted late) sends only an expose.
+            size_may_have_changed();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             read_refresh_rate();
@@ -590,6 +685,10 @@ enum { PUMP_ALWAYS = 0, PUMP_IF_STALE = 1 };
 // Sources other than the X connection (pads plugged in, a quit by signal)
 // are looked at this often while waits sleep on the connection alone.
 enum { PUMP_STALE_US = 100000 };
+// When the last sleep on the X connection ended: the connection had nothing
+// for us then. A poll for keys within X_FRESH_US of it does not ask again.
+long long x_looked_us = -1000000;
+enum { X_FRESH_US = 2000 };
 
 // Handles `first` (if any) and every event already waiting.
 void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
@@ -599,7 +698,8 @@ void drain_events(const SDL_Event* first, int pump = PUMP_ALWAYS)
     SDL_Event e;
     const long long now = be_now_us();
     const long long stale = x_fd >= 0 ? PUMP_STALE_US : 1000;
-    if (pump == PUMP_IF_STALE && !x_readable && now - last_pump_us < stale && now >= last_pump_us) {
+    const bool x_queued = x_display && QLength(x_display) > 0;   // read in by a reply, not yet pumped
+    if (pump == PUMP_IF_STALE && !x_readable && !x_queued && now - last_pump_us < stale && now >= last_pump_us) {
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle_event(e);
     } else {
         while (SDL_PollEvent(&e)) handle_event(e);
@@ -629,6 +729,7 @@ void sleep_on_x(long long left)
     const int n = ppoll(p, wake_fd >= 0 ? 2 : 1, &ts, nullptr);
     sleeping_on_x.store(false, std::memory_order_release);
     if (n != 0) x_readable = true;   // data, a pushed event, or a signal (a quit) to look at
+    else x_looked_us = be_now_us();
     if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
         uint64_t count;
         if (read(wake_fd, &count, sizeof count) < 0) {
@@ -676,6 +777,8 @@ void reset_state()
     last_surface = nullptr;
     last_w = last_h = 0;
     last_format = 0;
+    shown_w = shown_h = 0;
+    shown_stale = true;
     need_full = true;
     n_pending = 0;
     last_slot = -1;
@@ -689,6 +792,8 @@ void reset_state()
     sdl_audio_set_muted(0);
     x_display = nullptr;
     x_fd = -1;
+    x_window = 0;
+    x_looked_us = -1000000;
     first_frame_shown = false;
 }
 
@@ -793,8 +898,17 @@ void be_wait_until(long long t_us, int wake_on_key)
 
 void be_pump()
 {
-    drain_events(nullptr);
+    // The game asks here at every frame whether a key came, most often
+    // just after a sleep on the X connection that would have woken for
+    // one: then the queue is taken as it is (unless Xlib has read events
+    // in since), and whatever comes later wakes the next wait. Controllers
+    // are read only when SDL is asked for events: with one plugged in, it
+    // is asked every time.
     long long now = be_now_us();
+    const bool fresh =
+        x_fd >= 0 && now >= x_looked_us && now - x_looked_us < X_FRESH_US && SDL_NumJoysticks() == 0;
+    drain_events(nullptr, fresh ? PUMP_IF_STALE : PUMP_ALWAYS);
+    now = be_now_us();
     kb_update(now);
     present_if_due(now);
 }
@@ -866,6 +980,13 @@ void find_x_connection()
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
         x_display = info.info.x11.display;
         x_fd = ConnectionNumber(x_display);
+        x_window = info.info.x11.window;
+        if (!x_get_geometry) {
+            if (void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
+                x_get_geometry = (XGetGeometryFn)dlsym(lib, "XGetGeometry");
+                dlclose(lib);   // still loaded: SDL holds it
+            }
+        }
         focus_managed = x_window_manager_runs(x_display);
         if (wake_fd < 0) {
             wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

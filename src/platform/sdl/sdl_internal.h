@@ -49,6 +49,10 @@ SdlLayout sdl_layout(int w, int h);
 SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
                         void* dst, int pitch, int bytes_pp, int dw, int dh, SdlLayout L);
 
+// The first and last column in [x1, x2] where the rows `now` and `before`
+// differ; false when they are the same there.
+bool sdl_changed_span(const uint8_t* now, const uint8_t* before, int x1, int x2, int* c1, int* c2);
+
 // Filling a drawable at the largest 4:3 size: the picture is w x h at
 // (ox, oy), centred. When w is a whole multiple of 640 it is the integer
 // scale above (`integer` set); otherwise each pixel is what a nearest-

@@ -104,6 +104,17 @@ SDL_Rect sdl_scale_rect(const uint8_t* fb, const uint32_t lut[16], GfxRect r,
     return out;
 }
 
+bool sdl_changed_span(const uint8_t* now, const uint8_t* before, int x1, int x2, int* c1, int* c2)
+{
+    if (x1 > x2 || std::memcmp(now + x1, before + x1, (size_t)(x2 - x1 + 1)) == 0) return false;
+    int a = x1, b = x2;
+    while (now[a] == before[a]) a++;
+    while (now[b] == before[b]) b--;
+    *c1 = a;
+    *c2 = b;
+    return true;
+}
+
 // ---- Filling at the largest 4:3 size ----
 
 SdlFill sdl_fill_layout(int dw, int dh)
