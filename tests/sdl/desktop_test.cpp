@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/options.h"
 #include "platform/sdl/sdl_internal.h"
+#include "private_xvfb.h"
 #include "sdl_test_env.h"
 
 namespace {
@@ -176,14 +178,31 @@ TEST(FillScaler, RedrawingAChangedRectangleGivesWhatAWholeRedrawGives)
 
 // ---- The window on the desktop ----
 
+// The window on an X server of its own, so that what the desktop reads of
+// it (class, icon) can be read back, whatever display the tests run on.
+PrivateXvfb desktop_xvfb;
+
 class DesktopWindow : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(open_test_window()); }
+    static void SetUpTestSuite() { desktop_xvfb.start(1024, 768); }
+    static void TearDownTestSuite() { desktop_xvfb.stop(); }
+    void SetUp() override
+    {
+        if (desktop_xvfb.display.empty()) GTEST_SKIP() << desktop_xvfb.failure;
+        display_env_.emplace(desktop_xvfb.display);
+        ASSERT_TRUE(open_test_window());
+        opened_ = true;
+    }
     void TearDown() override
     {
-        close_test_window();
+        if (opened_) close_test_window();
         pc_options_reset();
+        display_env_.reset();
     }
+
+private:
+    std::optional<PrivateDisplay> display_env_;
+    bool opened_ = false;
 };
 
 std::string run(const std::string& cmd)
@@ -216,12 +235,13 @@ TEST_F(DesktopWindow, CarriesTheDesktopFilesClassAndTheGamesIcon)
 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdl_window(), &info) || info.subsystem != SDL_SYSWM_X11)
-        GTEST_SKIP() << "not on an X display";
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_window(), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
     if (run("command -v xprop").empty()) GTEST_SKIP() << "xprop is not installed";
     const std::string id = std::to_string((unsigned long)info.info.x11.window);
-    EXPECT_EQ(run("xprop -id " + id + " WM_CLASS"), "WM_CLASS(STRING) = \"org.zumpek.Zumpek\", \"org.zumpek.Zumpek\"\n");
-    EXPECT_NE(run("xprop -id " + id + " _NET_WM_ICON").find("Icon (64 x 64)"), std::string::npos);
+    const std::string on = "DISPLAY=" + desktop_xvfb.display + " ";
+    EXPECT_EQ(run(on + "xprop -id " + id + " WM_CLASS"), "WM_CLASS(STRING) = \"org.zumpek.Zumpek\", \"org.zumpek.Zumpek\"\n");
+    EXPECT_NE(run(on + "xprop -id " + id + " _NET_WM_ICON").find("Icon (64 x 64)"), std::string::npos);
 }
 
 // ---- A fatal error seen by the player ----

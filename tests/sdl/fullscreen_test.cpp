@@ -9,14 +9,10 @@
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,68 +20,14 @@
 #include "platform/graphics.h"
 #include "platform/options.h"
 #include "platform/sdl/sdl_internal.h"
+#include "private_xvfb.h"
 #include "sdl_test_env.h"
 
 namespace {
 
 const int SCREEN_W = 1600, SCREEN_H = 1200;   // the default window is 2x there
 
-// ---- A private X server ----
-
-pid_t xvfb_pid = -1;
-std::string xvfb_display;
-std::string xvfb_failure;
-
-// Starts Xvfb on a display number it picks itself; empty on failure (the
-// reason in xvfb_failure).
-std::string start_xvfb()
-{
-    int fds[2];
-    if (pipe(fds) != 0) return xvfb_failure = "no pipe", "";
-    const pid_t pid = fork();
-    if (pid < 0) return xvfb_failure = "no fork", "";
-    if (pid == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-               screen.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    xvfb_pid = pid;
-    // The server writes its display number once it takes clients.
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    while (poll(&p, 1, 30000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        xvfb_failure = "Xvfb did not start (is it installed?)";
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        xvfb_pid = -1;
-        return "";
-    }
-    return ":" + number;
-}
-
-void stop_xvfb()
-{
-    if (xvfb_pid > 0) {
-        kill(xvfb_pid, SIGTERM);
-        waitpid(xvfb_pid, nullptr, 0);
-    }
-    xvfb_pid = -1;
-}
+PrivateXvfb xvfb;
 
 // ---- What the X server shows ----
 // Xlib as SDL has loaded it.
@@ -117,29 +59,20 @@ struct Shown {
 
 class FullscreenRefused : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        xvfb_display = start_xvfb();
-    }
-    static void TearDownTestSuite() { stop_xvfb(); }
+    static void SetUpTestSuite() { xvfb.start(SCREEN_W, SCREEN_H); }
+    static void TearDownTestSuite() { xvfb.stop(); }
 
     void SetUp() override
     {
-        if (xvfb_display.empty()) GTEST_SKIP() << xvfb_failure;
-        keep("DISPLAY", &old_display_);
-        keep("SDL_VIDEODRIVER", &old_driver_);
-        setenv("DISPLAY", xvfb_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        unsetenv("WAYLAND_DISPLAY");
+        if (xvfb.display.empty()) GTEST_SKIP() << xvfb.failure;
+        display_env_.emplace(xvfb.display);
         pc_options_reset();
     }
     void TearDown() override
     {
         close();
         pc_options_reset();
-        if (xvfb_display.empty()) return;
-        restore("DISPLAY", old_display_);
-        restore("SDL_VIDEODRIVER", old_driver_);
+        display_env_.reset();
     }
 
     // Opens the game's window with the options set, and draws blocks of
@@ -269,18 +202,8 @@ protected:
     Xlib x_{};
 
 private:
-    static void keep(const char* name, std::string* v)
-    {
-        const char* s = std::getenv(name);
-        *v = s ? std::string(1, '=') + s : "";
-    }
-    static void restore(const char* name, const std::string& v)
-    {
-        if (v.empty()) unsetenv(name);
-        else setenv(name, v.c_str() + 1, 1);
-    }
+    std::optional<PrivateDisplay> display_env_;
     bool open_ = false;
-    std::string old_display_, old_driver_;
 };
 
 TEST_F(FullscreenRefused, TheWholePictureShowsInTheWindowItKept)
