@@ -43,21 +43,44 @@ Module.zumpek = (function () {
 
   var channel = new MessageChannel();
   Z.wake = function () { var f = Z.wakeFn; Z.wakeFn = null; if (f) f(); };
-  // Timers are clamped to 4 ms and often a millisecond or two late. A wait
-  // for a key (precise 0) or for the next BIOS tick (1) sleeps on a timer: a
-  // key wakes the first at once, and a frame that starts late does not move
-  // the next tick. Other timed waits (2: delays, the retrace) sleep on a
-  // timer to a millisecond before their end and yield through messages,
-  // which are neither clamped nor delayed, for the rest (and for the whole
-  // of a short wait such as the 5 ms notes of a sweep): each delay counts
-  // from the end of the one before, so lateness would add up.
-  Z.sleep = function (ms, precise) {
+  // Sleeps until the game's clock reads `until` (ms), or sooner on a key, a
+  // pause or the end of a pause. Timers are clamped to 4 ms when nested and
+  // are now and then a millisecond or more late. A wait for a key (precise
+  // 0) or for the next BIOS tick (1) sleeps on one timer: a key wakes the
+  // first at once, and a frame that starts late does not move the next
+  // tick. Other timed waits (2: delays, the speaker's end, the retrace) must
+  // keep their length, since each counts from the end of the one before:
+  // they sleep on a timer to a little before their end and yield through
+  // messages, which are neither clamped nor delayed, for the rest. That
+  // rest is spun here, on the page's side, so the game is resumed once, at
+  // its time; the timer is set from a message, never nested in another
+  // timer, so that no clamp stretches it.
+  var SPIN_MS = 0.5;                    // how much of a timed wait is spun
+  var sleeps = 0;
+  Z.sleep = function (until, precise) {
     return new Promise(function (resolve) {
       var timer = 0;
-      Z.wakeFn = function () { if (timer) clearTimeout(timer); channel.port1.onmessage = null; resolve(); };
-      if (Z.paused()) return;            // until the time runs again (or an event)
-      if (precise < 2 || ms >= 12) timer = setTimeout(Z.wake, precise < 2 ? ms : ms - 1);
-      else { channel.port1.onmessage = Z.wake; channel.port2.postMessage(0); }
+      Z.wakeFn = function () {
+        if (timer) clearTimeout(timer);
+        timer = 0;
+        channel.port1.onmessage = null;
+        resolve();
+      };
+      if (Z.paused() || !(until < Infinity)) return;   // until the time runs again (or an event)
+      if (precise < 2) { timer = setTimeout(Z.wake, Math.max(0, until - Z.clock())); return; }
+      // A message of an earlier sleep, still on its way, is not this one's.
+      var id = ++sleeps;
+      channel.port1.onmessage = function (e) {
+        if (e.data !== id) return;
+        var left = until - Z.clock();
+        if (left <= 0) { Z.wake(); return; }
+        if (!timer && left >= SPIN_MS + 1) {
+          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.floor(left - SPIN_MS));
+          return;
+        }
+        channel.port2.postMessage(id);
+      };
+      channel.port2.postMessage(id);
     });
   };
 
