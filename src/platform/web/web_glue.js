@@ -210,11 +210,12 @@ Module.zumpek = (function () {
   // ---- Sound ----
   // The worklet keeps the samples it is sent in a queue and plays them a
   // short buffer late; it runs dry into silence and fills its buffer again
-  // before the next sound.
+  // before the next sound. Its counts reach the page while it plays, not
+  // through silences.
   var worklet = [
     'class Speaker extends AudioWorkletProcessor {',
     '  constructor() { super(); this.q = []; this.off = 0; this.have = 0; this.filling = true;',
-    '    this.played = 0; this.peak = 0; this.under = 0; this.n = 0;',
+    '    this.played = 0; this.peak = 0; this.under = 0; this.n = 0; this.toldPlayed = 0; this.toldUnder = 0;',
     '    this.port.onmessage = (e) => { if (e.data === "clear") { this.q = []; this.off = 0; this.have = 0; this.filling = true; return; }',
     '      this.q.push(e.data); this.have += e.data.length;',
     '      if (this.have > sampleRate * 0.3) { while (this.have > sampleRate * 0.08) { this.have -= this.q[0].length - this.off; this.q.shift(); this.off = 0; } } }; }',
@@ -225,7 +226,9 @@ Module.zumpek = (function () {
     '      for (let j = 0; j < k; j++) { const v = b[this.off + j]; out[i + j] = v; if (v !== 0) { this.played++; const a = Math.abs(v); if (a > this.peak) this.peak = a; } }',
     '      i += k; this.off += k; this.have -= k; if (this.off >= b.length) { this.q.shift(); this.off = 0; } }',
     '    if (i < out.length) { out.fill(0, i); if (!this.filling) { this.filling = true; if (this.have === 0 && this.played) this.under++; } }',
-    '    if (++this.n % 40 === 0) this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.under });',
+    '    if (++this.n % 40 === 0 && (this.played !== this.toldPlayed || this.under !== this.toldUnder)) {',
+    '      this.toldPlayed = this.played; this.toldUnder = this.under;',
+    '      this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.under }); }',
     '    return true; } }',
     'registerProcessor("zumpek-speaker", Speaker);',
   ].join('\n');
