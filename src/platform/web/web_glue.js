@@ -50,12 +50,13 @@ Module.zumpek = (function () {
   // first at once, and a frame that starts late does not move the next
   // tick. Other timed waits (2: delays, the speaker's end, the retrace) must
   // keep their length, since each counts from the end of the one before:
-  // they sleep on a timer to a little before their end and yield through
-  // messages, which are neither clamped nor delayed, for the rest. That
+  // they sleep on a timer to their end give or take half a millisecond
+  // (timers count whole milliseconds) and yield through messages, which
+  // are neither clamped nor delayed, for whatever is left. That
   // rest is spun here, on the page's side, so the game is resumed once, at
   // its time; the timer is set from a message, never nested in another
   // timer, so that no clamp stretches it.
-  var SPIN_MS = 0.5;                    // how much of a timed wait is spun
+  var SPIN_MS = 0.5;                    // at most this much of a timed wait is spun
   var sleeps = 0;
   Z.sleep = function (until, precise) {
     return new Promise(function (resolve) {
@@ -74,8 +75,8 @@ Module.zumpek = (function () {
         if (e.data !== id) return;
         var left = until - Z.clock();
         if (left <= 0) { Z.wake(); return; }
-        if (!timer && left >= SPIN_MS + 1) {
-          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.floor(left - SPIN_MS));
+        if (!timer && left > SPIN_MS) {
+          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.ceil(left - SPIN_MS));
           return;
         }
         channel.port2.postMessage(id);
