@@ -55,8 +55,13 @@ def processes_of(root_pid):
         except OSError:
             continue
         # Chromium rewrites its children's command lines into one string.
-        m = re.search(rb"--type=([\w-]+)", b" ".join(args))
+        line = b" ".join(args)
+        m = re.search(rb"--type=([\w-]+)", line)
         kind = m.group(1).decode() if m else "browser"
+        # Chromium's own interface (the omnibox popup) has a renderer of its
+        # own, busy or idle by the browser's age rather than by the page.
+        if kind == "renderer" and b"--top-chrome-webui" in line:
+            kind = "ui-renderer"
         out.append((p, kind))
         todo.extend(children.get(p, []))
     return out
@@ -72,8 +77,8 @@ def cpu_seconds(pid):
 
 
 def cpu_over(browser, seconds):
-    """Per cent of one core used by the renderers and by every Chromium
-    process over `seconds`."""
+    """Per cent of one core used by the page's renderers and by every
+    Chromium process over `seconds`."""
     procs = processes_of(browser.proc.pid)
     before = {p: cpu_seconds(p) for p, _ in procs}
     t0 = time.time()

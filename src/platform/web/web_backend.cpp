@@ -5,6 +5,7 @@
 // page. The JavaScript half is web_glue.js; this file holds the logic.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 
 // ---- The page's side (web_glue.js) ----
 EM_JS(double, web_clock_ms, (), { return Module.zumpek.clock(); });
-EM_ASYNC_JS(void, web_sleep, (double ms, int precise), { await Module.zumpek.sleep(ms, precise); });
+EM_ASYNC_JS(void, web_sleep_until, (double until_ms, int precise), { await Module.zumpek.sleep(until_ms, precise); });
 EM_JS(int, web_next_event, (char* code, int code_len, char* key, int key_len, int* mods),
       { return Module.zumpek.nextEvent(code, code_len, key, key_len, mods); });
 EM_JS(int, web_tick, (int tick), { return Module.zumpek.tick(tick); });
@@ -53,7 +54,7 @@ void exit_hook(int status)
     show_end(status);
     // The run is over: the page shows its end, and the program stays
     // suspended rather than unwinding through the browser's event loop.
-    for (;;) web_sleep(1e9, 0);
+    for (;;) web_sleep_until(INFINITY, 0);
 }
 
 struct Setup {
@@ -243,7 +244,7 @@ void wait_for(long long t_us, int wake_on_key)
         // The page may hold the time still (hidden, or a test's stop) at the
         // moment the clock reached it: nothing goes on until it runs again.
         if (web_paused()) {
-            web_sleep(1e9, 0);
+            web_sleep_until(INFINITY, 0);
             continue;
         }
         if (wake_on_key && kb_count() > 0) return;
@@ -258,7 +259,7 @@ void wait_for(long long t_us, int wake_on_key)
         // While a tone sounds the worklet is fed often enough to stay ahead.
         if (audio_busy() && wake > now + 15000) wake = now + 15000;
         const bool tick_wait = t_us == pc_tick_start_us(pc_ticks_at(t_us));
-        web_sleep((wake - now) / 1000.0, wake_on_key ? 0 : tick_wait ? 1 : 2);
+        web_sleep_until(wake / 1000.0, wake_on_key ? 0 : tick_wait ? 1 : 2);
     }
 }
 

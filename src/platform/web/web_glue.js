@@ -43,21 +43,45 @@ Module.zumpek = (function () {
 
   var channel = new MessageChannel();
   Z.wake = function () { var f = Z.wakeFn; Z.wakeFn = null; if (f) f(); };
-  // Timers are clamped to 4 ms and often a millisecond or two late. A wait
-  // for a key (precise 0) or for the next BIOS tick (1) sleeps on a timer: a
-  // key wakes the first at once, and a frame that starts late does not move
-  // the next tick. Other timed waits (2: delays, the retrace) sleep on a
-  // timer to a millisecond before their end and yield through messages,
-  // which are neither clamped nor delayed, for the rest (and for the whole
-  // of a short wait such as the 5 ms notes of a sweep): each delay counts
-  // from the end of the one before, so lateness would add up.
-  Z.sleep = function (ms, precise) {
+  // Sleeps until the game's clock reads `until` (ms), or sooner on a key, a
+  // pause or the end of a pause. Timers are clamped to 4 ms when nested and
+  // are now and then a millisecond or more late. A wait for a key (precise
+  // 0) or for the next BIOS tick (1) sleeps on one timer: a key wakes the
+  // first at once, and a frame that starts late does not move the next
+  // tick. Other timed waits (2: delays, the speaker's end, the retrace) must
+  // keep their length, since each counts from the end of the one before:
+  // they sleep on a timer to their end give or take half a millisecond
+  // (timers count whole milliseconds) and yield through messages, which
+  // are neither clamped nor delayed, for whatever is left. That
+  // rest is spun here, on the page's side, so the game is resumed once, at
+  // its time; the timer is set from a message, never nested in another
+  // timer, so that no clamp stretches it.
+  var SPIN_MS = 0.5;                    // at most this much of a timed wait is spun
+  var sleeps = 0;
+  Z.sleep = function (until, precise) {
     return new Promise(function (resolve) {
       var timer = 0;
-      Z.wakeFn = function () { if (timer) clearTimeout(timer); channel.port1.onmessage = null; resolve(); };
-      if (Z.paused()) return;            // until the time runs again (or an event)
-      if (precise < 2 || ms >= 12) timer = setTimeout(Z.wake, precise < 2 ? ms : ms - 1);
-      else { channel.port1.onmessage = Z.wake; channel.port2.postMessage(0); }
+      Z.wakeFn = function () {
+        if (timer) clearTimeout(timer);
+        timer = 0;
+        channel.port1.onmessage = null;
+        resolve();
+      };
+      if (Z.paused() || !(until < Infinity)) return;   // until the time runs again (or an event)
+      if (precise < 2) { timer = setTimeout(Z.wake, Math.max(0, until - Z.clock())); return; }
+      // A message of an earlier sleep, still on its way, is not this one's.
+      var id = ++sleeps;
+      channel.port1.onmessage = function (e) {
+        if (e.data !== id) return;
+        var left = until - Z.clock();
+        if (left <= 0) { Z.wake(); return; }
+        if (!timer && left > SPIN_MS) {
+          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.ceil(left - SPIN_MS));
+          return;
+        }
+        channel.port2.postMessage(id);
+      };
+      channel.port2.postMessage(id);
     });
   };
 
@@ -187,11 +211,12 @@ Module.zumpek = (function () {
   // ---- Sound ----
   // The worklet keeps the samples it is sent in a queue and plays them a
   // short buffer late; it runs dry into silence and fills its buffer again
-  // before the next sound.
+  // before the next sound. Its counts reach the page while it plays, not
+  // through silences.
   var worklet = [
     'class Speaker extends AudioWorkletProcessor {',
     '  constructor() { super(); this.q = []; this.off = 0; this.have = 0; this.filling = true;',
-    '    this.played = 0; this.peak = 0; this.under = 0; this.n = 0;',
+    '    this.played = 0; this.peak = 0; this.under = 0; this.n = 0; this.toldPlayed = 0; this.toldUnder = 0;',
     '    this.port.onmessage = (e) => { if (e.data === "clear") { this.q = []; this.off = 0; this.have = 0; this.filling = true; return; }',
     '      this.q.push(e.data); this.have += e.data.length;',
     '      if (this.have > sampleRate * 0.3) { while (this.have > sampleRate * 0.08) { this.have -= this.q[0].length - this.off; this.q.shift(); this.off = 0; } } }; }',
@@ -202,7 +227,9 @@ Module.zumpek = (function () {
     '      for (let j = 0; j < k; j++) { const v = b[this.off + j]; out[i + j] = v; if (v !== 0) { this.played++; const a = Math.abs(v); if (a > this.peak) this.peak = a; } }',
     '      i += k; this.off += k; this.have -= k; if (this.off >= b.length) { this.q.shift(); this.off = 0; } }',
     '    if (i < out.length) { out.fill(0, i); if (!this.filling) { this.filling = true; if (this.have === 0 && this.played) this.under++; } }',
-    '    if (++this.n % 40 === 0) this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.under });',
+    '    if (++this.n % 40 === 0 && (this.played !== this.toldPlayed || this.under !== this.toldUnder)) {',
+    '      this.toldPlayed = this.played; this.toldUnder = this.under;',
+    '      this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.under }); }',
     '    return true; } }',
     'registerProcessor("zumpek-speaker", Speaker);',
   ].join('\n');
