@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_world.h"
 #include "files/files.h"
 #include "level_format.h"
 #include "picture_format.h"
@@ -30,10 +31,6 @@ void write_bytes(const std::string& name, const std::string& bytes) {
     if (!f) std::abort();
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-}
-
-void graphics_on() {
-    gfx_open_vga();
 }
 
 std::string grab(int w, int h, const std::function<void()>& draw) {
@@ -101,16 +98,13 @@ struct DataDir {
         path = mkdtemp(tmpl);
         if (chdir(path.c_str()) != 0) std::abort();
         hl_reset();
-        graphics_on();
+        gfx_open_vga();
         write_sprites("sprites.c8", YELLOW);
         write_sprites("chaser.c8", LIGHTRED);
         write_sprites("prey.c8", LIGHTGREEN);
         write_image("wall.cim", 7, 7, BROWN);
         write_image("tablero.cim", 80, 480, CYAN);
-        world_reset();
-        alloc_popup_texts();
-        alloc_scores();
-        load_scores("score.scr");
+        bench_world_start();
     }
 };
 
@@ -121,11 +115,7 @@ DataDir& data_dir() {
 
 // Runs one life of FRAMES frames of level file 1 and returns its result.
 int16_t one_life() {
-    hl_reset();
-    graphics_on();
-    sound_on = 0;
-    vsync_on = 0;
-    panel_image = load_image("tablero.cim");
+    bench_level_start();
     hl_script_add(18 + FRAMES, 27, 1);
     hl_script_add(18 + FRAMES + 3, 'Y', 0);
     score = 0;

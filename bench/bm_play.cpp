@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench_world.h"
 #include "files/files.h"
 #include "play/play.h"
 #include "scores/scores.h"
@@ -35,10 +36,6 @@ double now_s() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void graphics_on() {
-    gfx_open_vga();
 }
 
 // A scratch working directory whose files are links to the build's data
@@ -70,11 +67,8 @@ struct DataDir {
             if (access(("nivel" + std::to_string(n) + ".bin").c_str(), R_OK) != 0)
                 error = "level file " + std::to_string(n) + " missing from " + data;
         hl_reset();
-        graphics_on();
-        world_reset();
-        alloc_popup_texts();
-        alloc_scores();
-        load_scores("score.scr");
+        gfx_open_vga();
+        bench_world_start();
     }
 };
 
@@ -106,11 +100,7 @@ struct Run {
 // after it), over as many lives as it takes; every life after the first
 // spends its own pause of that time.
 Run play_for(int16_t n) {
-    hl_reset();
-    graphics_on();
-    sound_on = 0;
-    vsync_on = 0;
-    panel_image = load_image("tablero.cim");
+    bench_level_start();
     const int32_t end_tick = LIFE_PAUSE_TICKS + FRAMES;
     script_keys(end_tick);
     // Esc and Yes again and again: one pair may be read in the same frame as

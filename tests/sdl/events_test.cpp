@@ -66,16 +66,6 @@ void push_text(const char* text)
     SDL_PushEvent(&e);
 }
 
-void push_window_event(Uint8 what)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = window_id();
-    e.window.event = what;
-    SDL_PushEvent(&e);
-}
-
 // Everything getch gives without waiting.
 std::vector<int> read_keys()
 {

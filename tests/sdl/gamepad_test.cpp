@@ -207,12 +207,7 @@ TEST_F(PadEvents, HeldButtonAndStickRepeatLikeAKeyUntilLetGo)
 TEST_F(PadEvents, LosingFocusLetsGoOfTheStick)
 {
     push_axis(5, LX, -30000);
-    SDL_Event f;
-    SDL_zero(f);
-    f.type = SDL_WINDOWEVENT;
-    f.window.windowID = SDL_GetWindowID(sdl_window());
-    f.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&f);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     be_wait_until(be_now_us() + 700000, 0);
     EXPECT_EQ(read_keys(), (std::vector<int>{0, 75})) << "repeated after the focus went";
     // Back in focus, the stick still pushed: its next reading presses again.

@@ -29,16 +29,6 @@ double real_ms_since(Clock::time_point t0)
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-void push_window_event(Uint8 what)
-{
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = SDL_GetWindowID(sdl_window());
-    e.window.event = what;
-    SDL_PushEvent(&e);
-}
-
 class Pause : public testing::Test {
 protected:
     void SetUp() override

@@ -27,6 +27,7 @@ inline void throw_on_exit(int status) { throw ExitCalled(status); }
 #include "platform/backend.h"
 #include "platform/conio.h"
 #include "platform/graphics.h"
+#include "platform/sdl/sdl_internal.h"
 
 inline bool open_test_window(const char* audio_driver = "dummy")
 {
@@ -38,6 +39,17 @@ inline bool open_test_window(const char* audio_driver = "dummy")
     kb_release_all();
     kb_clear();
     return true;
+}
+
+// A window event, as the window system would send it, into SDL's queue.
+inline void push_window_event(Uint8 what)
+{
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(sdl_window());
+    e.window.event = what;
+    SDL_PushEvent(&e);
 }
 
 inline void close_test_window()

@@ -276,12 +276,7 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     const int rate = sdl_audio_rate();
     ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
     auto window_event = [](Uint8 what) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(sdl_window());
-        e.window.event = what;
-        SDL_PushEvent(&e);
+        push_window_event(what);
         be_pump();
     };
     // The times of the steps by the game's own clock: on a busy machine a
