@@ -44,18 +44,20 @@ Module.zumpek = (function () {
   var channel = new MessageChannel();
   Z.wake = function () { var f = Z.wakeFn; Z.wakeFn = null; if (f) f(); };
   // Sleeps until the game's clock reads `until` (ms), or sooner on a key, a
-  // pause or the end of a pause. Timers are clamped to 4 ms when nested and
-  // are now and then a millisecond or more late. A wait for a key (precise
-  // 0) or for the next BIOS tick (1) sleeps on one timer: a key wakes the
-  // first at once, and a frame that starts late does not move the next
-  // tick. Other timed waits (2: delays, the speaker's end, the retrace) must
-  // keep their length, since each counts from the end of the one before:
-  // they sleep on a timer to their end give or take half a millisecond
-  // (timers count whole milliseconds) and yield through messages, which
-  // are neither clamped nor delayed, for whatever is left. That
-  // rest is spun here, on the page's side, so the game is resumed once, at
-  // its time; the timer is set from a message, never nested in another
-  // timer, so that no clamp stretches it.
+  // pause or the end of a pause. Timers count whole milliseconds, are
+  // clamped to 4 ms when nested and are now and then a millisecond or more
+  // late. A wait for a key (precise 0) or for the next BIOS tick (1) sleeps
+  // on one timer: a key wakes the first at once, and a frame that starts
+  // late does not move the next tick. That timer is rounded up: one that
+  // came short of the tick would leave a fraction to sleep again, on a
+  // timer set from a timer, which the browser stretches to 4 ms. Other
+  // timed waits (2: delays, the speaker's end, the retrace) must keep their
+  // length, since each counts from the end of the one before: they sleep on
+  // a timer to their end give or take half a millisecond and yield through
+  // messages, which are neither clamped nor delayed, for whatever is left.
+  // That rest is spun here, on the page's side, so the game is resumed
+  // once, at its time; the timer is set from a message, never nested in
+  // another timer, so that no clamp stretches it.
   var SPIN_MS = 0.5;                    // at most this much of a timed wait is spun
   var sleeps = 0;
   Z.sleep = function (until, precise) {
@@ -68,7 +70,7 @@ Module.zumpek = (function () {
         resolve();
       };
       if (Z.paused() || !(until < Infinity)) return;   // until the time runs again (or an event)
-      if (precise < 2) { timer = setTimeout(Z.wake, Math.max(0, until - Z.clock())); return; }
+      if (precise < 2) { timer = setTimeout(Z.wake, Math.max(0, Math.ceil(until - Z.clock()))); return; }
       // A message of an earlier sleep, still on its way, is not this one's.
       var id = ++sleeps;
       channel.port1.onmessage = function (e) {
