@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -182,6 +183,7 @@ void (*finish_handler)(int, const std::string&, int) = nullptr;
 std::vector<std::string> player_files;
 std::string record_path;   // --record FILE
 std::string keep_dir;      // else DIR/replays/last.zrp and best-RANK.zrp
+bool game_played = false;  // recording: a game was started (else nothing is written)
 
 ReplayData rec;            // being recorded, or being played
 bool ended = false;        // recording: the end has been stamped
@@ -237,24 +239,148 @@ void drop_unseen_keys(ReplayData* d) {
     while (!d->keys.empty() && d->keys.back().query > d->end.query) d->keys.pop_back();
 }
 
-bool write_file(const std::string& path, const ReplayData& d) {
-    std::vector<uint8_t> bytes = replay_encode(d);
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(temp.c_str());
-        std::fprintf(stderr, "zumpek: cannot write the replay %s\n", path.c_str());
-    }
-    return ok;
+// A replay's place is only ever a regular file of ours, or nothing yet: a
+// symlink, a device, a FIFO or a directory of that name is left alone.
+bool ours_or_absent(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
+// A new file beside `path` under a name no other file has (`path`, a dot and
+// six random characters), created exclusively; its handle, or -1.
+int create_beside(const std::string& path, std::string* temp) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned counter = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long seed = (static_cast<unsigned long long>(getpid()) << 32) ^
+                              static_cast<unsigned long long>(now.tv_nsec) ^
+                              (static_cast<unsigned long long>(now.tv_sec) << 20);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
+        std::string name = path + ".";
+        unsigned long long bits = seed >> 16;
+        for (int i = 0; i < 6; ++i, bits /= 62) name += letters[bits % 62];
+        int fd;
+        do fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            *temp = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Why a replay could not be put at `path` ("" when it can): checked before
+// the run, so that a recording is never played for nothing. Creating a file
+// beside it (and removing it again) is the only sure test of the directory.
+std::string place_problem(const std::string& path) {
+    if (path.empty()) return "no file named";
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+        if (S_ISDIR(st.st_mode)) return "it is a directory";
+        if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    } else if (errno != ENOENT) {
+        return std::strerror(errno);
+    }
+    std::string probe;
+    int fd = create_beside(path, &probe);
+    if (fd < 0) return std::strerror(errno);
+    close(fd);
+    unlink(probe.c_str());
+    return "";
+}
+
+// The recording written whole beside `path`; the temporary file's name, or
+// "" (nothing left behind) when it could not be written.
+std::string write_beside(const std::string& path, const ReplayData& d) {
+    std::vector<uint8_t> bytes = replay_encode(d);
+    std::string temp;
+    int fd = create_beside(path, &temp);
+    if (fd < 0) return "";
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    // A replaced file keeps the permissions its owner gave it.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fchmod(fd, st.st_mode & 07777);
+    bool ok = done == bytes.size() && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (!ok) {
+        unlink(temp.c_str());
+        return "";
+    }
+    return temp;
+}
+
+void cannot_write(const std::string& path) {
+    std::fprintf(stderr, "zumpek: cannot write the replay %s\n", path.c_str());
+}
+
+// Puts the recording at slot `at` of `slots` (the newest first): the files
+// from there on move down one place and the last one is dropped, but only
+// once the new one is written whole, and only files that are ours.
+bool write_shifting(const std::vector<std::string>& slots, size_t at, const ReplayData& d) {
+    const std::string& path = slots[at];
+    if (!ours_or_absent(path)) {
+        cannot_write(path);
+        return false;
+    }
+    std::string temp = write_beside(path, d);
+    if (temp.empty()) {
+        cannot_write(path);
+        return false;
+    }
+    const std::string& oldest = slots.back();
+    if (slots.size() > at + 1 && ours_or_absent(oldest)) unlink(oldest.c_str());
+    for (size_t r = slots.size() - 1; r > at; r--) {
+        struct stat st;
+        const std::string& from = slots[r - 1];
+        if (lstat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ours_or_absent(slots[r]))
+            rename(from.c_str(), slots[r].c_str());
+    }
+    if (!ours_or_absent(path) || rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        cannot_write(path);
+        return false;
+    }
+    return true;
+}
+
+bool write_file(const std::string& path, const ReplayData& d) {
+    return write_shifting(std::vector<std::string>{path}, 0, d);
+}
+
+std::string replays_dir_name() { return (keep_dir.empty() ? std::string(".") : keep_dir) + "/replays"; }
+
+// The folder of kept replays, made when missing; "" when what has its name
+// is not a directory of ours.
 std::string replays_dir() {
-    std::string dir = (keep_dir.empty() ? std::string(".") : keep_dir) + "/replays";
-    mkdir(dir.c_str(), 0755);
+    const std::string dir = replays_dir_name();
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 && mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return "";
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
     return dir;
+}
+
+// The names of the kept games: "last" for the runs (last.zrp, last-2.zrp
+// ...), "best" for the table's entries (best-1.zrp ...), REPLAY_KEPT each.
+std::vector<std::string> kept_slots(const std::string& dir, const char* kind) {
+    std::vector<std::string> slots;
+    for (int r = 1; r <= REPLAY_KEPT; r++) {
+        const bool plain = r == 1 && std::strcmp(kind, "last") == 0;
+        slots.push_back(dir + "/" + kind + (plain ? std::string() : "-" + std::to_string(r)) + ".zrp");
+    }
+    return slots;
 }
 
 // ---- Playback ----
@@ -327,19 +453,62 @@ void arm_exit_writer() {
 
 }  // namespace
 
-int replay_record_to(const char* path) {
+int replay_record_to(const char* path, std::string* error) {
     if (mode == PLAY || !path || !*path) return 0;
+    const std::string why = place_problem(path);
+    if (!why.empty()) {
+        if (error) *error = std::string("cannot record to ") + path + ": " + why;
+        return 0;
+    }
     arm_exit_writer();
     mode = RECORD;
     record_path = path;
     return 1;
 }
 
-void replay_keep_in(const char* dir) {
-    if (mode == PLAY) return;
+std::string replay_record_problem(const char* path) {
+    const std::string why = place_problem(path ? path : "");
+    return why.empty() ? why : std::string("cannot record to ") + (path ? path : "") + ": " + why;
+}
+
+std::string replay_keep_problem(const char* dir) {
+    const std::string saved = keep_dir;
+    keep_dir = dir && *dir ? dir : ".";
+    const std::string folder = replays_dir_name();
+    keep_dir = saved;
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT) return "cannot keep replays in " + folder + ": " + std::strerror(errno);
+        // Made with the first kept game: until then it is enough that it can be.
+        const std::string why = place_problem(folder);
+        return why.empty() ? why : "cannot keep replays in " + folder + ": " + why;
+    }
+    if (S_ISLNK(st.st_mode)) return "cannot keep replays in " + folder + ": it is a symbolic link";
+    if (!S_ISDIR(st.st_mode)) return "cannot keep replays in " + folder + ": it is not a directory";
+    for (const char* kind : {"last", "best"})
+        for (const std::string& slot : kept_slots(folder, kind)) {
+            if (lstat(slot.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                return "cannot keep replays in " + folder + ": " + slot + " is not a regular file";
+        }
+    const std::string why = place_problem(folder + "/last.zrp");
+    return why.empty() ? why : "cannot keep replays in " + folder + ": " + why;
+}
+
+int replay_keep_in(const char* dir, std::string* error) {
+    if (mode == PLAY) return 0;
+    const std::string why = replay_keep_problem(dir);
+    if (!why.empty()) {
+        if (error) *error = why;
+        return 0;
+    }
     arm_exit_writer();
     mode = RECORD;
     keep_dir = dir && *dir ? dir : ".";
+    return 1;
+}
+
+void replay_game_started() {
+    if (mode == RECORD) game_played = true;
 }
 
 int replay_play(const char* path, std::string* error) {
@@ -386,6 +555,7 @@ void replay_reset() {
     mode = OFF;
     record_path.clear();
     keep_dir.clear();
+    game_played = false;
     rec = ReplayData{};
     ended = finished = stop_in_wait = pushing = false;
     next_key = 0;
@@ -636,22 +806,29 @@ void replay_program_exit(int status) {
         ended = true;
     }
     mode = OFF;   // once: the exit may come back through here
-    if (!record_path.empty())
+    if (!game_played) return;   // a run with no game keeps the replays as they were
+    if (!record_path.empty()) {
         write_file(record_path, rec);
-    else if (!keep_dir.empty())
-        write_file(replays_dir() + "/last.zrp", rec);
+    } else if (!keep_dir.empty()) {
+        const std::string dir = replays_dir();
+        if (dir.empty())
+            cannot_write(replays_dir_name() + "/last.zrp");
+        else
+            write_shifting(kept_slots(dir, "last"), 0, rec);
+    }
 }
 
 void replay_score_kept(int rank) {
-    if (mode != RECORD || ended || keep_dir.empty() || rank < 1 || rank > 10) return;
+    if (mode != RECORD || ended || keep_dir.empty() || rank < 1 || rank > REPLAY_KEPT) return;
     const std::string dir = replays_dir();
-    auto best = [&](int r) { return dir + "/best-" + std::to_string(r) + ".zrp"; };
+    if (dir.empty()) {
+        cannot_write(replays_dir_name() + "/best-" + std::to_string(rank) + ".zrp");
+        return;
+    }
     // The entries below move down one place, and their games with them.
-    std::remove(best(10).c_str());
-    for (int r = 9; r >= rank; r--) std::rename(best(r).c_str(), best(r + 1).c_str());
     ReplayData d = rec;
     d.end = end_now(REPLAY_HOW_KEPT, 0);
     d.state = state_now();
     drop_unseen_keys(&d);
-    write_file(best(rank), d);
+    write_shifting(kept_slots(dir, "best"), size_t(rank - 1), d);
 }

@@ -127,12 +127,23 @@ int replay_has_state_source();
 // that are the player's own and travel inside the replay.
 void replay_add_player_file(const char* base_name);
 
-// Records this run, written to `path` when it ends. 0 when recording is not
-// possible (a replay is playing).
-int replay_record_to(const char* path);
-// Without a recording asked for: keep the run as DIR/replays/last.zrp, and
-// games that enter the high-score table as DIR/replays/best-RANK.zrp.
-void replay_keep_in(const char* dir);
+// Records this run, written to `path` when it ends, and only when a game was
+// played in it. 0 when recording is not possible: a replay is playing, or
+// `path` is something else than a regular file or cannot be created (the
+// reason, one line, in *error).
+int replay_record_to(const char* path, std::string* error = nullptr);
+// Without a recording asked for: keep the runs in which a game was played
+// as DIR/replays/last.zrp (the newest), last-2.zrp ... last-10.zrp, and the
+// games that enter the high-score table as DIR/replays/best-RANK.zrp. 0 and
+// a reason when the folder or one of its replays is not ours to write.
+int replay_keep_in(const char* dir, std::string* error = nullptr);
+enum { REPLAY_KEPT = 10 };
+// Why recording to `path`, or keeping replays in DIR, cannot be done; ""
+// when it can. For the checks at start, before anything else is done.
+std::string replay_record_problem(const char* path);
+std::string replay_keep_problem(const char* dir);
+// A game was started (New Game): from now on the run leaves a replay.
+void replay_game_started();
 // Loads a replay to play back; 1 on success, 0 with a reason.
 int replay_play(const char* path, std::string* error);
 

@@ -1,6 +1,7 @@
 // The game's main loop: start-up, the title, the menu and its six actions,
 // and the exit box.
 #include "platform/graphics.h"
+#include "platform/replay.h"
 #include "play/play.h"
 #include "scores/scores.h"
 #include "shell/shell.h"
@@ -15,6 +16,7 @@ void game_main() {
         if (choice == MENU_NEW_GAME) {
             clearviewport();
             game_event(GAME_EVENT_GAME_START, 0);
+            replay_game_started();
             run_game();
             game_event(GAME_EVENT_GAME_END, score);
             end_game();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/options.h"
+#include "platform/replay.h"
 #include "shell/cmdline.h"
 #include "shell/replay_source.h"
 #include "shell/shell.h"
@@ -57,6 +58,16 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    // A recording that could not be kept is refused before anything else,
+    // not at the end of the game it was to keep.
+    if (scratch.record_path) {
+        std::string why = replay_record_problem(scratch.record_path);
+        if (!why.empty()) {
+            std::fprintf(stderr, "zumpek: %s\n", why.c_str());
+            return 2;
+        }
+    }
+
     pc_options_reset();
     std::string problems;
     config_load(config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), &pc_options, &problems);
@@ -90,6 +101,14 @@ int main(int argc, char** argv) {
         if (fresh) {
             FILE* mark = std::fopen(".data-in-place", "wb");
             if (mark) std::fclose(mark);
+        }
+    }
+
+    if (!pc_options.record_path && !pc_options.replay_path) {
+        std::string why = replay_keep_problem(pc_options.user_dir ? pc_options.user_dir : ".");
+        if (!why.empty()) {
+            std::fprintf(stderr, "zumpek: %s\n", why.c_str());
+            return 2;
         }
     }
 

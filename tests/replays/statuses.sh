@@ -67,6 +67,32 @@ done
 expect 1 "cannot read the replay" --dir "$TMP/d" --replay "$TMP/missing.zrp"
 expect 2 "cannot go together" --dir "$TMP/d" --replay "$TMP/run.zrp" --keys "$TMP/keys.txt"
 
+# --- A place --record cannot use: one line and status 2, before the data
+# files are looked for (the empty directory has none) or a window opens ---
+mkdir -p "$TMP/empty" "$TMP/adir"
+mkfifo "$TMP/fifo.zrp"
+ln -s "$TMP/keys.txt" "$TMP/link.zrp"
+for place in "$TMP/fifo.zrp" "$TMP/link.zrp" "$TMP/adir" "$TMP/nowhere/x.zrp"; do
+  expect 2 "cannot record to $place: " --dir "$TMP/empty" --record "$place" --keys "$TMP/keys.txt"
+  [ "$(wc -l <"$TMP/err.txt")" -eq 1 ] || bad "--record $place: more than one line: $(cat "$TMP/err.txt")"
+  if [ -x "$BUILD/bin/zumpek" ]; then
+    (cd "$TMP/empty" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$TMP/cfg" ZUMPEK_USER_DIR= \
+       "$BUILD/bin/zumpek" --record "$place" >/dev/null 2>"$TMP/err.txt")
+    got=$?
+    [ $got -eq 2 ] || bad "zumpek --record $place ended with $got, not 2: $(cat "$TMP/err.txt")"
+    [ "$(cat "$TMP/err.txt")" = "zumpek: $(grep -o 'cannot record to.*' "$TMP/err.txt")" ] &&
+      [ "$(wc -l <"$TMP/err.txt")" -eq 1 ] || bad "zumpek --record $place said: $(cat "$TMP/err.txt")"
+    [ -e "$TMP/cfg" ] && bad "zumpek --record $place wrote its config before refusing"
+  fi
+done
+[ -p "$TMP/fifo.zrp" ] && [ -L "$TMP/link.zrp" ] || bad "a refused record place was changed"
+# A game that fails at its start (no data files) plays no game: the file
+# named stays as it was.
+printf 'an older recording' >"$TMP/old.zrp"
+"$H" --dir "$TMP/empty" --keys "$TMP/keys.txt" --record "$TMP/old.zrp" >/dev/null 2>&1
+[ "$(cat "$TMP/old.zrp")" = "an older recording" ] || bad "a failed start replaced the recording"
+[ -z "$(ls -A "$TMP/empty")" ] || bad "a failed start left files: $(ls -A "$TMP/empty")"
+
 # --- A changed level is named ---
 cp -r "$TMP/d" "$TMP/d2"
 printf '\x01' | dd of="$TMP/d2/nivel1.bin" bs=1 seek=100 conv=notrunc status=none

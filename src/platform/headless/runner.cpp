@@ -216,7 +216,10 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn 
         }
         replay_set_finish_handler(replay_finished);
     }
-    if (!run_opts.record.empty()) replay_record_to(run_opts.record.c_str());
+    if (!run_opts.record.empty() && !replay_record_to(run_opts.record.c_str(), &error)) {
+        std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
+        return 2;
+    }
     hl_set_max_ticks(run_opts.max_ticks);
     hl_set_dump(dump);
     for (HlTickFile& tf : run_opts.shots) hl_at_tick(tf.tick, take_shot, &tf);
