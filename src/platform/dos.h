@@ -20,7 +20,13 @@ unsigned char inportb(unsigned port);
 // ---- DOS files (binary, no text translation) ----
 // A name that does not exist as given is also looked up case-insensitively
 // in the current directory. Handles are small non-negative numbers.
+// Only a regular file opens: anything else (a FIFO, a device, a directory)
+// fails at once, as a missing file does, and is never waited for.
 int dos_open(const char* path);                       // read-only; -1 on failure
+// After dos_open failed: 1 when there was no file of that name, 0 when there
+// was one that could not be read (not a regular file, no permission, an
+// I/O error).
+int dos_open_absent();
 int dos_creat(const char* path);                      // create/truncate, read-write; -1 on failure
 int dos_read(int handle, void* buf, unsigned count);  // bytes read, -1 on error
 int dos_write(int handle, const void* buf, unsigned count);  // bytes written, -1 on error
@@ -40,6 +46,7 @@ void pc_fault_close_fails(int on);            // dos_close closes but reports fa
 void pc_fault_creat_fails(int on);            // dos_creat fails
 void pc_fault_flush_fails(int on);            // dos_flush fails
 void pc_fault_alloc_fails_after(int n);       // n more dos_alloc succeed, then all fail
+void pc_fault_open_fails(int err);            // dos_open fails with errno `err` (0: off)
 void pc_faults_clear();
 
 // ---- Memory: blocks of 1 .. 65535 bytes; 0 bytes or more fails (NULL) ----

@@ -29,6 +29,8 @@ bool fault_close = false;
 bool fault_creat = false;
 bool fault_flush = false;
 int fault_alloc_left = -1;    // allocations that still succeed; -1 no limit
+int fault_open_errno = 0;     // dos_open fails with this error; 0 it does not
+bool open_absent = false;     // the last dos_open that failed found no file
 
 // A name that does not exist as given is looked up in its directory without
 // regard to case, as DOS would find it. Only bare names: a path with a
@@ -77,16 +79,32 @@ bool ours(int handle) { return open_handles.count(handle) != 0; }
 }  // namespace
 
 namespace {
+// Opened without blocking and checked before anything is read: a FIFO, a
+// device or a directory under a file's name is no file of the game's, and
+// opening a FIFO with no writer must not wait for one.
 int open_read(const char* path) {
+    open_absent = false;
+    if (fault_open_errno) {
+        open_absent = fault_open_errno == ENOENT;
+        errno = fault_open_errno;
+        return -1;
+    }
     std::string name = read_name(path);
-    if (name.empty()) return -1;
+    if (name.empty()) {
+        open_absent = true;
+        return -1;
+    }
     int fd;
-    do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        open_absent = errno == ENOENT;
+        return -1;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS cannot open a directory
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
+        errno = EINVAL;
         return -1;
     }
     open_handles.insert(fd);
@@ -99,11 +117,16 @@ int open_read(const char* path) {
 // serves it from the recording.
 int dos_open(const char* path) {
     int fd = open_read(path);
+    const bool absent = open_absent;
     int r = replay_file_opened(path, fd);
     if (r != fd && fd >= 0) dos_close(fd);
     if (r >= 0) open_handles.insert(r);
+    // On playback a file the recording found absent is absent here too.
+    open_absent = r < 0 && (fd < 0 ? absent : true);
     return r;
 }
+
+int dos_open_absent() { return open_absent ? 1 : 0; }
 
 int dos_creat(const char* path) {
     if (fault_creat) return -1;
@@ -230,11 +253,13 @@ void pc_fault_close_fails(int on) { fault_close = on != 0; }
 void pc_fault_creat_fails(int on) { fault_creat = on != 0; }
 void pc_fault_flush_fails(int on) { fault_flush = on != 0; }
 void pc_fault_alloc_fails_after(int n) { fault_alloc_left = n < 0 ? -1 : n; }
+void pc_fault_open_fails(int err) { fault_open_errno = err > 0 ? err : 0; }
 
 void pc_faults_clear() {
     fault_write_left = -1;
     fault_rename = fault_close = fault_creat = fault_flush = false;
     fault_alloc_left = -1;
+    fault_open_errno = 0;
 }
 
 void pc_files_reset() {

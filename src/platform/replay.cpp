@@ -2,6 +2,7 @@
 // are described in replay.h).
 #include "platform/replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -512,19 +513,42 @@ void replay_game_started() {
 }
 
 int replay_play(const char* path, std::string* error) {
-    FILE* f = std::fopen(path ? path : "", "rb");
-    if (!f) {
-        if (error) *error = std::string("cannot read the replay ") + (path ? path : "") + ": " + std::strerror(errno);
+    const std::string name = path ? path : "";
+    auto refuse = [&](const std::string& why) {
+        if (error) *error = "cannot read the replay " + name + ": " + why;
         return 0;
+    };
+    // Without blocking: a FIFO or a device under the name is refused at once.
+    int fd;
+    do fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return refuse(std::strerror(errno));
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return refuse(S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
     }
-    std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.insert(bytes.end(), buf, buf + n);
-        if (bytes.size() > (size_t(REPLAY_MAX_KEYS) + 1) * REPLAY_KEY_BYTES + (size_t(1) << 26)) break;
+    if (st.st_size > REPLAY_MAX_BYTES) {
+        close(fd);
+        return refuse("it is larger than " + std::to_string(REPLAY_MAX_BYTES >> 20) + " MB, which no recording is");
     }
-    std::fclose(f);
+    std::vector<uint8_t> bytes(size_t(st.st_size) + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {   // one byte more than its size: a file that grows is seen
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            close(fd);
+            return refuse(std::strerror(e));
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    if (got > size_t(REPLAY_MAX_BYTES))
+        return refuse("it is larger than " + std::to_string(REPLAY_MAX_BYTES >> 20) + " MB, which no recording is");
+    bytes.resize(got);
     ReplayData d;
     std::string why;
     if (!replay_decode(bytes.data(), bytes.size(), &d, &why)) {
@@ -653,12 +677,15 @@ void replay_clock_polled() { after_clock = true; }
 namespace {
 // The whole of an open file, read without moving its offset (the game reads
 // it afterwards from the beginning).
+// Past REPLAY_MAX_BYTES a file is checked by its beginning only, the same
+// on recording and playback: no file the game reads is nearly as large.
 std::vector<uint8_t> whole_file(int fd) {
     std::vector<uint8_t> all;
     uint8_t buf[8192];
     off_t at = 0;
     ssize_t n;
-    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+    while (all.size() < size_t(REPLAY_MAX_BYTES) &&
+           (n = pread(fd, buf, std::min(sizeof buf, size_t(REPLAY_MAX_BYTES) - all.size()), at)) > 0) {
         all.insert(all.end(), buf, buf + n);
         at += n;
     }

@@ -67,7 +67,10 @@
 #include <vector>
 
 enum { REPLAY_VERSION = 1 };
-enum { REPLAY_MAX_FILES = 1024, REPLAY_MAX_KEYS = 1 << 24, REPLAY_MAX_PLAYER_FILE = 65535 };
+// A recording stops taking keys at REPLAY_MAX_KEYS, so that with its files
+// it stays below REPLAY_MAX_BYTES, the most a replay read back may have.
+enum { REPLAY_MAX_FILES = 1024, REPLAY_MAX_KEYS = 5000000, REPLAY_MAX_PLAYER_FILE = 65535 };
+enum { REPLAY_MAX_BYTES = 64 << 20 };
 enum { REPLAY_HEADER_BYTES = 16, REPLAY_KEY_BYTES = 12, REPLAY_TRAILER_BYTES = 44 };
 enum : uint8_t { REPLAY_FILE_DATA = 0, REPLAY_FILE_PLAYER = 1, REPLAY_FILE_ABSENT = 2 };
 enum : uint8_t { REPLAY_BEFORE = 0, REPLAY_PUMP = 1, REPLAY_IDLE = 2 };

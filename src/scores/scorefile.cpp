@@ -100,7 +100,10 @@ enum { TABLE_DAMAGED = 4 };
 // Reads the ten records of `path` into `table`, checking each.
 int16_t read_table(const char* path, uint8_t* const table[SCORE_COUNT]) {
     int file = dos_open(path);
-    if (file < 0) return 1;
+    // A file that is there but cannot be read (not a regular file, no
+    // permission, an I/O error) is an error as a short file is: it is never
+    // taken for a missing one and written over.
+    if (file < 0) return dos_open_absent() ? 1 : 2;
     bool intact = true;
     for (int i = 0; i < SCORE_COUNT && intact; ++i) {
         if (read_far_block(file, table[i], SCORE_RECORD) != SCORE_RECORD)

@@ -194,8 +194,18 @@ struct Reading {
     int problems;
 };
 
+// A report line is printed whole: a NUL byte read from the file shows as \0.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\0') out += "\\0";
+        else out += c;
+    }
+    return out;
+}
+
 void complain(Reading* r, const std::string& why) {
-    *r->err += std::string(r->name) + ":" + std::to_string(r->line) + ": " + why + "\n";
+    *r->err += std::string(r->name) + ":" + std::to_string(r->line) + ": " + shown(why) + "\n";
     r->problems++;
 }
 
@@ -218,7 +228,11 @@ char* next_line(char* str, int num, void* stream) {
         line.clear();
     }
     size_t first = line.find_first_not_of(" \t");
-    if (first != std::string::npos) {
+    if (line.find('\0') != std::string::npos) {
+        // inih would see the line end at the NUL and take what is left.
+        complain(r, "a NUL byte in the line: '" + line.substr(first) + "'");
+        line.clear();
+    } else if (first != std::string::npos) {
         const char c = line[first];
         if (c == '[') {
             if (line.find(']', first) == std::string::npos) {
@@ -336,25 +350,60 @@ bool write_defaults(const std::string& path, std::string* why) {
 
 }  // namespace
 
+namespace {
+enum { CONFIG_MAX_BYTES = 64 * 1024 };   // far above any settings file a player writes
+
+// Opens the file without blocking (a FIFO with no writer must not hang the
+// start) and reads it if it is a regular file of a sane size. 0 with the
+// text, ENOENT when there is nothing, or 1 with the one line saying why not.
+int read_config(const std::string& path, std::string* text, std::string* err) {
+    int fd;
+    do fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT) return ENOENT;
+        *err += "zumpek: cannot read " + path + ": " + std::strerror(errno) + "\n";
+        return 1;
+    }
+    struct stat st{};
+    const bool stat_ok = fstat(fd, &st) == 0;
+    std::string why;
+    if (!stat_ok) why = std::string("cannot read it: ") + std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) why = "it is a directory, not a settings file";
+    else if (!S_ISREG(st.st_mode)) why = "it is not a regular file";
+    else if (st.st_size > CONFIG_MAX_BYTES) why = "it is larger than 64 KB, which no settings file is";
+    char buf[4096];
+    while (why.empty()) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::string("cannot read it: ") + std::strerror(errno);
+        if (n <= 0) break;
+        text->append(buf, size_t(n));
+        if (text->size() > CONFIG_MAX_BYTES) why = "it is larger than 64 KB, which no settings file is";
+    }
+    close(fd);
+    if (why.empty()) return 0;
+    *err += "zumpek: " + path + ": " + why + "; no settings are read from it\n";
+    return 1;
+}
+}  // namespace
+
 int config_load(const std::string& path, PcOptions* o, std::string* err) {
     if (path.empty()) return 0;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f && errno == ENOENT) {
+    std::string text;
+    int r = read_config(path, &text, err);
+    if (r == ENOENT) {
         std::string why;
         if (!write_defaults(path, &why)) {
             *err += "zumpek: cannot write the default settings to " + path + ": " + why + "\n";
             return 1;
         }
-        f = std::fopen(path.c_str(), "rb");
+        r = read_config(path, &text, err);
+        if (r == ENOENT) {
+            *err += "zumpek: cannot read " + path + ": " + std::strerror(ENOENT) + "\n";
+            return 1;
+        }
     }
-    if (!f) {
-        *err += "zumpek: cannot read " + path + ": " + std::strerror(errno) + "\n";
-        return 1;
-    }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
+    if (r != 0) return 1;
     return config_parse(text, path.c_str(), o, err);
 }

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     pc_options_reset();
     std::string problems;
     config_load(config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), &pc_options, &problems);
-    std::fputs(problems.c_str(), stderr);
+    std::fwrite(problems.data(), 1, problems.size(), stderr);
     cmdline_parse(argc, argv, &pc_options, &out, &err, &status);  // the command line wins
 
     if (pc_options.data_dir) {

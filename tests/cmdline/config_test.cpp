@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/cmdline.h"
 #include "support/harness.h"
@@ -173,6 +174,89 @@ TEST(ConfigFile, AnUnwritableDirectoryIsOneLineAndNotFatal) {
     EXPECT_NE(err.find(dir.path + "/blocker/zumpek/zumpek.ini: "), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1);
     EXPECT_EQ(summary(o), kDefaults);
+}
+
+// A NUL byte in a line: the line is reported whole with the NUL shown as
+// \0, nothing of it is taken, and the lines after it count and are
+// reported as they are.
+TEST(ConfigFile, ALineWithANulByteIsReportedWholeAndTheRestStillCounts) {
+    const std::string text = std::string("[display]\nsc\0ale=3\nfill = true\nbogus\0 = 1\nscale = x\n", 52);
+    Parsed p = parse(text);
+    EXPECT_EQ(p.err, "zumpek.ini:2: a NUL byte in the line: 'sc\\0ale=3'\n"
+                     "zumpek.ini:4: a NUL byte in the line: 'bogus\\0 = 1'\n"
+                     "zumpek.ini:5: scale takes a whole number from 0 to 16, not 'x'\n");
+    EXPECT_EQ(p.err.find('\0'), std::string::npos);
+    EXPECT_EQ(p.problems, 3);
+    EXPECT_EQ(p.o.scale, 0);
+    EXPECT_EQ(p.o.fill, 1);
+}
+
+// What is not a settings file is one line, at once (a FIFO with no writer
+// never holds up the start), the defaults stay, and nothing is written.
+struct NotSettings {
+    const char* label;
+    void (*make)(const std::string& path);
+    const char* says;
+};
+
+class ConfigNotAFile : public ::testing::TestWithParam<NotSettings> {};
+
+TEST_P(ConfigNotAFile, IsOneLineAndTheDefaultsStay) {
+    ScratchDir dir;
+    const std::string path = dir.path + "/zumpek.ini";
+    GetParam().make(path);
+    struct stat before;
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    pc_options_reset();
+    PcOptions o = pc_options;
+    std::string err;
+    EXPECT_EQ(config_load(path, &o, &err), 1);
+    EXPECT_EQ(err.rfind("zumpek: " + path + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(GetParam().says), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(summary(o), kDefaults);
+    struct stat after;
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ConfigNotAFile,
+    ::testing::Values(
+        NotSettings{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+                    "not a regular file"},
+        NotSettings{"Directory", [](const std::string& p) { ASSERT_EQ(mkdir(p.c_str(), 0755), 0); },
+                    "is a directory"},
+        NotSettings{"LinkToADevice", [](const std::string& p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+                    "not a regular file"},
+        // Valid settings, one byte past the limit (sparse on the disk).
+        NotSettings{"Oversized",
+                    [](const std::string& p) {
+                        write_file(p, "[display]\nscale = 3\n");
+                        ASSERT_EQ(truncate(p.c_str(), 64 * 1024 + 1), 0);
+                    },
+                    "larger than 64 KB"},
+        NotSettings{"Huge",
+                    [](const std::string& p) {
+                        write_file(p, "[display]\nscale = 3\n");
+                        ASSERT_EQ(truncate(p.c_str(), 1L << 40), 0);
+                    },
+                    "larger than 64 KB"}),
+    [](const ::testing::TestParamInfo<NotSettings>& i) { return std::string(i.param.label); });
+
+TEST(ConfigFile, AFileJustUnderTheLimitIsRead) {
+    ScratchDir dir;
+    std::string text = "[display]\nscale = 3\n";
+    while (text.size() + 8 <= 64 * 1024) text += "; notes\n";
+    text += std::string(64 * 1024 - text.size() - 1, ';') + "\n";
+    ASSERT_EQ(text.size(), 64u * 1024);
+    write_file(dir.path + "/zumpek.ini", text);
+    pc_options_reset();
+    PcOptions o = pc_options;
+    std::string err;
+    EXPECT_EQ(config_load(dir.path + "/zumpek.ini", &o, &err), 0) << err;
+    EXPECT_EQ(o.scale, 3);
 }
 
 }  // namespace

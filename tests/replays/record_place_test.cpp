@@ -223,3 +223,34 @@ TEST_F(RecordPlace, AReplaysFolderOrKeptFileThatIsNotOursIsRefusedAtStart) {
         replay_reset();
     }
 }
+
+// A replay to play that is not a regular file, or is larger than any
+// recording, is refused at once with one line (a FIFO with no writer is
+// not waited for), and nothing is played.
+TEST_F(RecordPlace, AReplayThatIsNotAFileOrTooLargeIsRefusedAtOnce) {
+    struct Case { const char* what; void (*make)(); const char* says; };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("r.zrp", 0644), 0); }, "not a regular file"},
+        {"a directory", [] { ASSERT_EQ(mkdir("r.zrp", 0755), 0); }, "is a directory"},
+        {"a link to a device", [] { ASSERT_EQ(symlink("/dev/zero", "r.zrp"), 0); }, "not a regular file"},
+        {"one byte too large",
+         [] {
+             write_file("r.zrp", "ZRPL");
+             ASSERT_EQ(truncate("r.zrp", REPLAY_MAX_BYTES + 1L), 0);
+         },
+         "larger than 64 MB"},
+        {"missing", [] {}, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("r.zrp");
+        c.make();
+        std::string error;
+        EXPECT_EQ(replay_play("r.zrp", &error), 0);
+        EXPECT_EQ(error.rfind("cannot read the replay r.zrp: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(replay_playing());
+    }
+    fs::remove_all("r.zrp");
+}

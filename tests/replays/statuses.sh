@@ -65,6 +65,12 @@ for f in cut flip empty other; do
   [ -e "$TMP/never.json" ] && bad "$f.zrp: the game ran after the replay was refused"
 done
 expect 1 "cannot read the replay" --dir "$TMP/d" --replay "$TMP/missing.zrp"
+# Not a file, or larger than any recording: refused at once, never waited for.
+mkfifo "$TMP/fifo-in.zrp"
+expect 1 "cannot read the replay $TMP/fifo-in.zrp: it is not a regular file" --dir "$TMP/d" --replay "$TMP/fifo-in.zrp"
+cp "$TMP/run.zrp" "$TMP/huge.zrp"
+truncate -s 64M "$TMP/huge.zrp" && truncate -s +1 "$TMP/huge.zrp"
+expect 1 "cannot read the replay $TMP/huge.zrp: it is larger than 64 MB" --dir "$TMP/d" --replay "$TMP/huge.zrp"
 expect 2 "cannot go together" --dir "$TMP/d" --replay "$TMP/run.zrp" --keys "$TMP/keys.txt"
 
 # --- A place --record cannot use: one line and status 2, before the data

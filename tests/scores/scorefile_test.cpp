@@ -2,7 +2,10 @@
 // insertion, the round trip through the file, and the safe save.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -239,6 +242,48 @@ TEST_F(ScoreFile, LongerFileUsesTheFirstTenRecordsAndTheNextSaveTrims) {
     EXPECT_EQ(get_score_value(9), 777);
     ASSERT_EQ(save_scores("score.scr"), 0);
     EXPECT_EQ(read_file("score.scr").size(), 390u);
+}
+
+// What stands under the table's name but cannot be read as a file (a FIFO
+// with no writer, a directory, a file the system will not give) is an
+// error as a short file is, at once, and is left as it was: it is never
+// taken for a missing table and written over.
+TEST_F(ScoreFile, WhatCannotBeReadIsAnErrorAndIsLeftAlone) {
+    struct Case { const char* what; void (*make)(); int fault; };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("score.scr", 0644), 0); }, 0},
+        {"a directory", [] { ASSERT_EQ(mkdir("score.scr", 0755), 0); }, 0},
+        {"an I/O error", [] { write_file("score.scr", "whatever the disk holds"); }, EIO},
+        {"no permission", [] { write_file("score.scr", "whatever the disk holds"); }, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("score.scr");
+        c.make();
+        struct stat before;
+        ASSERT_EQ(lstat("score.scr", &before), 0);
+        pc_fault_open_fails(c.fault);
+        EXPECT_EQ(load_scores("score.scr"), 2);
+        pc_faults_clear();
+        struct stat after;
+        ASSERT_EQ(lstat("score.scr", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    std::filesystem::remove_all("score.scr");
+}
+
+// A table followed by a gigabyte (a sparse file, nothing on the disk) is
+// read as far as its ten records and no further.
+TEST_F(ScoreFile, AHugeFileIsReadOnlyAsFarAsTheTable) {
+    load_defaults();
+    insert_score("Carol", 777, 0);
+    ASSERT_EQ(save_scores("score.scr"), 0);
+    ASSERT_EQ(truncate("score.scr", 1L << 30), 0);
+    free_scores();
+    ASSERT_EQ(alloc_scores(), 1);
+    ASSERT_EQ(load_scores("score.scr"), 0);
+    EXPECT_EQ(name_of(0), "Carol");
 }
 
 // ---- Ranking and insertion ----

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -195,6 +197,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
                    }, 1,
                    "Error: Score.scr bad format\n"},
     StartupFailure{"score_file_cannot_be_created", [] { pc_fault_creat_fails(1); }, 1,
+                   "Error: Score.scr bad format\n"},
+    // What is not a regular file is opened without waiting and refused as
+    // a missing picture or a short table is; a FIFO with no writer included.
+    StartupFailure{"panel_is_a_fifo", [] {
+                       std::filesystem::remove("tablero.cim");
+                       ASSERT_EQ(mkfifo("tablero.cim", 0644), 0);
+                   }, 255, "Error al leer archivo tablero.cim. Instale de nuevo el juego.\n"},
+    StartupFailure{"gameover_is_a_directory", [] {
+                       std::filesystem::remove("gameover.cim");
+                       ASSERT_EQ(mkdir("gameover.cim", 0755), 0);
+                   }, 255, "Error al leer archivo gameover.cim. Instale de nuevo el juego.\n"},
+    StartupFailure{"score_file_is_a_fifo", [] { ASSERT_EQ(mkfifo("score.scr", 0644), 0); }, 1,
                    "Error: Score.scr bad format\n"},
     StartupFailure{"no_memory_for_a_popup", [] { pc_fault_alloc_fails_after(4); }, 1,
                    "Error: Out of memory\n"},
