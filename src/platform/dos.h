@@ -34,7 +34,11 @@ int dos_close(int handle);                            // 0, or -1 on failure
 int dos_setattr(const char* path, int attrib);        // 0, or -1
 int dos_unlink(const char* path);                     // 0, or -1
 // Used by the score file's safe save: flush a handle to disk, rename a file
-// over another (atomic on one file system).
+// over another (atomic on one file system). The file renamed into place
+// takes the mode (and where allowed the owner) of the one it replaces; only
+// a regular file is replaced. Where `to` is a symbolic link, the file it
+// points to is replaced and the link stays; so dos_creat_unique makes its
+// file beside that one, and dos_lock_dir locks that one's directory.
 int dos_flush(int handle);                            // 0, or -1
 int dos_rename(const char* from, const char* to);    // 0, or -1
 

@@ -76,6 +76,22 @@ std::string read_name(const char* path) {
 
 bool ours(int handle) { return open_handles.count(handle) != 0; }
 
+// The file a write of `path` replaces. A symbolic link the player put in
+// place of a file stands for the file it points to: the new file goes
+// beside that one and takes its place, so the link stays and the table the
+// player shares through it is the one written. A link that leads nowhere
+// is no place to write ("" then).
+std::string replaced_name(const char* path) {
+    std::string name = write_name(path);
+    struct stat st;
+    if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char* real = realpath(name.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
 }  // namespace
 
 namespace {
@@ -216,8 +232,18 @@ int dos_flush(int handle) {
 int dos_rename(const char* from, const char* to) {
     if (fault_rename) return -1;
     if (replay_playing()) return 0;
-    std::string a = write_name(from), b = write_name(to);
+    std::string a = write_name(from), b = replaced_name(to);
     if (a.empty() || b.empty()) return -1;
+    // Only a regular file is replaced, and the new one keeps its mode and
+    // (where the system lets us) its owner.
+    struct stat st;
+    if (lstat(b.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return -1;
+        if (chmod(a.c_str(), st.st_mode & 07777) != 0) return -1;
+        if (chown(a.c_str(), st.st_uid, st.st_gid) != 0) {
+            // Not ours to give away: the file stays ours, with the same mode.
+        }
+    }
     return rename(a.c_str(), b.c_str()) == 0 ? 0 : -1;
 }
 
@@ -275,7 +301,8 @@ void pc_files_reset() {
 int dos_creat_unique(const char* path, char* name_out, size_t size) {
     if (fault_creat || !path || !*path || !name_out) return -1;
     // Beside the file it will replace, wherever writes of that name go.
-    const std::string target = write_name(path);
+    const std::string target = replaced_name(path);
+    if (target.empty()) return -1;
     if (replay_playing()) {   // a replay writes nothing: a file in memory
         if (target.size() + 1 > size) return -1;
         std::memcpy(name_out, target.c_str(), target.size() + 1);
@@ -314,7 +341,10 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
 
 int dos_lock_dir(const char* path, unsigned max_wait_ms) {
     if (!path || !*path) return -1;
-    std::string dir = write_name(path);
+    // The directory of the file that is replaced, the same for every game
+    // whether it names the file or a link to it.
+    std::string dir = replaced_name(path);
+    if (dir.empty()) return -1;
     size_t slash = dir.find_last_of('/');
     dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
     int fd;

@@ -85,7 +85,8 @@ int16_t write_records(const char* path, const uint8_t* const records[SCORE_COUNT
         delete_file(temp);
         return 3;
     }
-    dos_setattr(path, ATTR_ARCHIVE);   // a read-only old file must not block the rename
+    // The rename keeps the old file's mode; a read-only file is replaced all
+    // the same (the directory is what a rename needs to be writable).
     if (dos_rename(temp, path) != 0) {
         delete_file(temp);
         return 1;
@@ -291,7 +292,8 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
     for (int i = 0; i < SCORE_COUNT; ++i) table[i] = disk[i];
     int16_t result;
     int16_t kept = -1;   // the rank the entry has in the file written
-    if (read_table(path, table) == 0) {
+    const int16_t on_disk = read_table(path, table);
+    if (on_disk == 0) {
         int16_t at = rank_in(table, value);
         result = 0;
         if (at < SCORE_COUNT) {
@@ -303,10 +305,15 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
         // the other games' entries have all beaten it).
         if (result == 0)
             for (int i = 0; i < SCORE_COUNT; ++i) std::memcpy(scores[i], disk[i], SCORE_RECORD);
-    } else {
+    } else if (on_disk == 1 || on_disk == TABLE_DAMAGED) {
         // Nothing sound on disk to add to: this game's table replaces it.
         result = write_records(path, scores, DURABLE);
         kept = rank;
+    } else {
+        // A table that is there but could not be read may hold another
+        // game's new entry: it stays as it is, and this save fails (the
+        // entry lives on in memory).
+        result = on_disk;
     }
     dos_unlock_dir(lock);
     // The platform keeps the game that made the entry as a replay of that

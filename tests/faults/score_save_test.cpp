@@ -5,6 +5,7 @@
 // can succeed writes it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "faults/fault_env.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class Fault { DiskFull, ReadOnly, RenameFails, ShortWrite };
+enum class Fault { DiskFull, ReadOnly, RenameFails, ShortWrite, RereadFails };
 
 struct FaultCase {
     const char* label;
@@ -67,6 +68,7 @@ protected:
         case Fault::ReadOnly: ASSERT_TRUE(fs->set_read_only(true)) << std::strerror(errno); break;
         case Fault::RenameFails: pc_fault_rename_fails(1); break;
         case Fault::ShortWrite: pc_fault_short_write_after(200); break;
+        case Fault::RereadFails: pc_fault_open_fails(EIO); break;
         }
     }
     void lift() {
@@ -136,6 +138,7 @@ TEST_P(SaveFault, OldFileSurvivesAndTheGameGoesOn) {
 
 // A failed save seen by the next start: the old file loads as it was.
 TEST_P(SaveFault, NextStartLoadsTheOldTable) {
+    if (GetParam().fault == Fault::RereadFails) GTEST_SKIP() << "a plain save reads nothing again";
     const std::string old_file = read_file("score.scr");
     insert_score("Lost", 12345, 0);
     inject();
@@ -151,7 +154,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"DiskFull", Fault::DiskFull, true},
                       FaultCase{"ReadOnlyFileSystem", Fault::ReadOnly, true},
                       FaultCase{"RenameFails", Fault::RenameFails, false},
-                      FaultCase{"ShortWrite", Fault::ShortWrite, false}),
+                      FaultCase{"ShortWrite", Fault::ShortWrite, false},
+                      FaultCase{"RereadFails", Fault::RereadFails, false}),
     [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.label); });
+
+// Another game saved its entry while this one waited for the lock, and the
+// re-read of the table under the lock then fails: this game's stale table
+// must not be written over that entry. The save fails as any failed save
+// does (the entry lives on in memory), the file stays as the other game
+// left it, and a later save adds to it.
+class StaleReread : public ::testing::TestWithParam<int> {
+protected:
+    ScratchDir dir;
+    void SetUp() override { ASSERT_EQ(alloc_scores(), 1); }
+    void TearDown() override {
+        pc_faults_clear();
+        free_scores();
+    }
+};
+
+TEST_P(StaleReread, TheOtherGamesEntrySurvives) {
+    // This game starts with the default table...
+    ASSERT_EQ(load_scores("score.scr"), 0);
+    const std::string defaults = read_file("score.scr");
+    // ...and meanwhile another game saves Bob's entry.
+    insert_score("Bob", 50000, 0);
+    ASSERT_EQ(save_scores("score.scr"), 0);
+    const std::string with_bob = read_file("score.scr");
+    write_file("score.scr", defaults);
+    ASSERT_EQ(load_scores("score.scr"), 0);
+    write_file("score.scr", with_bob);
+    const std::vector<std::string> names = faults::dir_names();
+
+    pc_fault_open_fails(GetParam());
+    EXPECT_NE(submit_score("Alice", 40000, "score.scr"), 0);
+    pc_faults_clear();
+    EXPECT_EQ(read_file("score.scr"), with_bob);
+    EXPECT_EQ(faults::dir_names(), names);
+    char name[32], text[8];
+    get_score_entry(0, name, text);
+    EXPECT_STREQ(name, "Alice");   // kept in memory for the rest of the run
+
+    // Once the table can be read again, the next entry goes in beside Bob's.
+    EXPECT_EQ(submit_score("Carol", 45000, "score.scr"), 0);
+    get_score_entry(0, name, text);
+    EXPECT_STREQ(name, "Bob");
+    get_score_entry(1, name, text);
+    EXPECT_STREQ(name, "Carol");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, StaleReread, ::testing::Values(EIO, EMFILE, EACCES),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == EIO ? "EIO" : i.param == EMFILE ? "EMFILE" : "EACCES");
+                         });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // insertion, the round trip through the file, and the safe save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -410,6 +411,63 @@ TEST_F(ScoreFile, SaveReplacesAFileThatWasReadOnly) {
     ASSERT_EQ(save_scores("score.scr"), 0);
     ASSERT_EQ(load_scores("score.scr"), 0);
     EXPECT_EQ(name_of(0), "Gina");
+}
+
+TEST_F(ScoreFile, ASaveKeepsTheFilesMode) {
+    load_defaults();
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444)}) {
+        ASSERT_EQ(chmod("score.scr", mode), 0);
+        insert_score("Gina", 30000 + int32_t(mode), 0);
+        ASSERT_EQ(save_scores("score.scr"), 0);
+        struct stat st;
+        ASSERT_EQ(stat("score.scr", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(get_score_value(0), 30000 + int32_t(mode));
+    }
+}
+
+// A score.scr that is a link to a table elsewhere (shared between two
+// players' directories, say) is written through: the table it points to is
+// replaced, beside itself, and the link stays. A link that leads nowhere
+// or to something other than a file is no place to write: the save fails
+// and nothing is made.
+TEST_F(ScoreFile, ALinkedTableIsWrittenThroughAndTheLinkStays) {
+    ASSERT_EQ(mkdir("shared", 0755), 0);
+    ASSERT_EQ(load_scores("shared/table.scr"), 0);
+    ASSERT_EQ(chmod("shared/table.scr", 0640), 0);
+    ASSERT_EQ(symlink("shared/table.scr", "score.scr"), 0);
+    ASSERT_EQ(load_scores("score.scr"), 0);
+    EXPECT_EQ(submit_score("Ines", 20000, "score.scr"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("score.scr", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat("shared/table.scr", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::vector<std::string> here, there;
+    for (const auto& e : std::filesystem::directory_iterator(".")) here.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator("shared"))
+        there.push_back(e.path().filename().string());
+    std::sort(here.begin(), here.end());
+    EXPECT_EQ(here, (std::vector<std::string>{"score.scr", "shared"}));
+    EXPECT_EQ(there, (std::vector<std::string>{"table.scr"}));
+    ASSERT_EQ(load_scores("shared/table.scr"), 0);
+    EXPECT_EQ(name_of(0), "Ines");
+
+    for (const char* where : {"nowhere.scr", "fifo"}) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(unlink("score.scr"), 0);
+        const bool fifo = std::string(where) == "fifo";
+        if (fifo) {
+            ASSERT_EQ(mkfifo("fifo", 0644), 0);
+        }
+        ASSERT_EQ(symlink(where, "score.scr"), 0);
+        insert_score("Jo", 25000, 0);
+        EXPECT_NE(save_scores("score.scr"), 0);
+        EXPECT_EQ(lstat(where, &st) == 0, fifo);
+        if (fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+    }
 }
 
 // ---- The safe save: a failed save leaves the old file as it was ----
