@@ -609,6 +609,10 @@ void replay_query_begin(int is_kbhit) {
     after_clock = false;
     if (mode != PLAY || finished) return;
     if (queries == rec.end.query && (rec.end.flags & REPLAY_END_IN_QUERY)) {
+        // The recording ended inside this query, also after waiting in it
+        // for a key that never came (a tick limit, the window closed): the
+        // playback waits as long, so that it ends at the same time.
+        if (be_now_us() < rec.end.time_us) be_wait_until(rec.end.time_us, 0);
         finish_compared();
         return;
     }

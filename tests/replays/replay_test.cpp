@@ -278,3 +278,42 @@ TEST_F(ReplayRun, KeptGamesMoveDownWithTheirEntries) {
     EXPECT_GT(best1.state.score, best2.state.score);
     EXPECT_EQ(best1.end.how, REPLAY_HOW_KEPT);
 }
+
+// A recording cut by the tick limit while the game waits for a key (here in
+// the name field after a game over, after some 400 keys of play at random)
+// replays to the very end: the same dump at exit, tick and time included.
+TEST_F(ReplayRun, ARecordingCutWhileTheGameWaitsForAKeyEndsAtTheSameTick) {
+    static const char* const steer[] = {"Up", "Down", "Left", "Right", "Space", "Space", "w", "s"};
+    uint32_t seed = 2500;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    std::string keys = "40 Enter\n";
+    int tick = 60;
+    for (int i = 0; i < 390 && tick < 2250; i++, tick += 2 + int(next(8)))
+        keys += std::to_string(tick) + " " + steer[next(8)] + "\n";
+    // Abandon the game, leave the picture, start a name; the script goes on
+    // past the limit, so the run ends at the limit, in the name field.
+    keys += "2260 Esc\n2280 y\n2330 Space\n2400 A\n2410 B\n2420 C\n3000 D\n";
+    for (int limit : {2500, 2345}) {
+        SCOPED_TRACE(limit);
+        fs::remove("score.scr");
+        static int max_ticks;
+        max_ticks = limit;
+        Outcome rec = run(keys, +[](const char* p) {
+            replay_record_to(p);
+            hl_set_max_ticks(max_ticks);
+        }, "cut.zrp");
+        EXPECT_EQ(rec.status, 4);
+        ReplayData d;
+        std::vector<uint8_t> b = bytes_of("cut.zrp");
+        ASSERT_TRUE(replay_decode(b.data(), b.size(), &d, nullptr));
+        ASSERT_FALSE(d.keys.empty());
+        fs::remove("score.scr");
+        Outcome again = run("", play, "cut.zrp");
+        EXPECT_EQ(g_finish.status, 0) << g_finish.line;
+        EXPECT_EQ(again.dump, rec.dump);
+        EXPECT_EQ(again.time_us, rec.time_us);
+    }
+}

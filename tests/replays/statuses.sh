@@ -48,6 +48,29 @@ cmp -s "$TMP/rec.json" "$TMP/play.json" || bad "the replay's dump differs: $(dif
 cmp -s "$TMP/rec.png" "$TMP/play.png" || bad "the replay's last picture differs"
 [ -e "$TMP/d/score.scr" ] && bad "the replay wrote the score table"
 
+# --- A recording cut by --max-ticks while the game waits for a key (in the
+# name field after ~400 random keys of play and a game over) replays to the
+# same dump at exit, byte for byte, tick included ---
+python3 - "$TMP/random.txt" <<'EOF'
+import random, sys
+r = random.Random(2500)
+lines, t = ["40 Enter"], 60
+while t < 2250 and len(lines) < 400:
+    lines.append("%d %s" % (t, r.choice(["Up", "Down", "Left", "Right", "Space", "w", "s"])))
+    t += r.randint(2, 9)
+lines += ["2260 Esc", "2280 y", "2330 Space", "2400 A", "2410 B", "2420 C", "3000 D"]
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+EOF
+rm -f "$TMP/d/score.scr"
+"$H" --dir "$TMP/d" --keys "$TMP/random.txt" --max-ticks 2500 --record "$TMP/cut.zrp" \
+     --dump-at-exit "$TMP/cut-rec.json" >/dev/null 2>&1
+[ $? -eq 4 ] || bad "the random run did not end at the tick limit"
+rm -f "$TMP/d/score.scr"
+expect 0 "the replay ends as recorded" --dir "$TMP/d" --replay "$TMP/cut.zrp" --dump-at-exit "$TMP/cut-play.json"
+cmp -s "$TMP/cut-rec.json" "$TMP/cut-play.json" ||
+  bad "the cut recording's replay ends elsewhere: $(diff "$TMP/cut-rec.json" "$TMP/cut-play.json" | head -5)"
+rm -f "$TMP/d/score.scr"
+
 # --- Damaged replays: refused, and nothing else done ---
 size=$(stat -c %s "$TMP/run.zrp")
 python3 - "$TMP/run.zrp" "$TMP" <<'EOF'
