@@ -49,10 +49,19 @@ void update_speed(long long real) {
 
 void finished(int status, const std::string& line, int at_exit) {
     if (stopped) return;
-    if (status == 0)
+    if (status == 0) {
         std::fprintf(stderr, "zumpek: the replay ends as recorded\n");
-    else
+    } else {
+        // Said in the window too, over the last picture: whoever opened a
+        // shared replay learns why it stopped. Then the program ends with
+        // the verdict's status, as the headless runner does.
         std::fprintf(stderr, "zumpek: the replay differs from its recording: %s\n", line.c_str());
+        std::fflush(stderr);
+        sdl_audio_set_muted(1);
+        be_present_now();
+        sdl_show_error(("zumpek: the replay differs from its recording:\n" + line).c_str());
+        pc_exit(status);
+    }
     if (at_exit) return;
     // The last picture stays until the player leaves (Esc or the window closed).
     std::fprintf(stderr, "zumpek: the replay is over; Esc leaves\n");
@@ -75,7 +84,10 @@ void sdl_replay_start() {
     if (pc_options.replay_path) {
         std::string error;
         if (!replay_play(pc_options.replay_path, &error)) {
-            std::fprintf(stderr, "zumpek: %s\n", error.c_str());
+            const std::string text = "zumpek: " + error;
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fflush(stderr);
+            sdl_show_error(text.c_str());   // no window yet: the box stands alone
             pc_exit(1);
         }
         replay_set_finish_handler(finished);
