@@ -66,11 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
                  255}),
     [](const ::testing::TestParamInfo<NotAFile>& i) { return std::string(i.param.label); });
 
-TEST_F(LevelFiles, AHugeLevelOrSpriteSetIsReadOnlyAsFarAsNeeded) {
+TEST_F(LevelFiles, AHugeLevelSpriteSetOrTileIsReadOnlyAsFarAsNeeded) {
     write_level_one();
     // A gigabyte after the contents, as a sparse file: nothing on the disk.
     ASSERT_EQ(truncate("nivel1.bin", 1L << 30), 0);
     ASSERT_EQ(truncate("chaser2.c8", 1L << 30), 0);
+    ASSERT_EQ(truncate("wall.cim", 1L << 30), 0);
     static bool level_one_seen;
     level_one_seen = false;
     hl_at_tick(3, [](void*) { level_one_seen = maze != nullptr && file_number == 1; }, nullptr);
