@@ -287,8 +287,19 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
     return -1;
 }
 
+namespace {
+PcLockHook lock_hook = nullptr;
+PcUnlockHook unlock_hook = nullptr;
+}  // namespace
+
+void pc_set_lock_hooks(PcLockHook lock, PcUnlockHook unlock) {
+    lock_hook = lock;
+    unlock_hook = unlock;
+}
+
 int dos_lock_dir(const char* path, unsigned max_wait_ms) {
     if (!path || !*path) return -1;
+    if (lock_hook) return lock_hook(path, max_wait_ms);
     std::string dir = write_name(path);
     size_t slash = dir.find_last_of('/');
     dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
@@ -311,6 +322,10 @@ int dos_lock_dir(const char* path, unsigned max_wait_ms) {
 
 void dos_unlock_dir(int lock) {
     if (lock < 0) return;
+    if (unlock_hook) {
+        unlock_hook(lock);
+        return;
+    }
     flock(lock, LOCK_UN);
     close(lock);
 }
