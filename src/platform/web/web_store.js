@@ -261,7 +261,8 @@
   Z.replayRefused = function (why) {
     Z.watchPath = '';
     Z.replayState = { status: 1, line: why };
-    message('The replay ' + Z.watchName + ' cannot be watched: ' + why.replace(WATCH, Z.watchName) + '.', 'bad');
+    why = why.replace('the replay ' + WATCH + ' is ', 'it is ').replace(WATCH, Z.watchName);
+    message('The replay ' + Z.watchName + ' cannot be watched: ' + why + '.', 'bad');
   };
   Z.replayOver = function (status, line) {
     Z.replayState = { status: status, line: line };
