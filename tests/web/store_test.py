@@ -152,6 +152,12 @@ def stored(b, session=None):
     return {n: base64.b64decode(d) for n, d in v}
 
 
+def kept_files(files):
+    """The table and the best games' replays (the run's own replay changes
+    as the run goes on)."""
+    return {n: d for n, d in files.items() if n != "replays/last.zrp"}
+
+
 def import_table(b, data, name="table.scr"):
     b.js("Module.zumpek.importFile(%s, Uint8Array.from(atob(%s), function (c) { return c.charCodeAt(0); }))"
          % (json.dumps(name), json.dumps(base64.b64encode(data).decode())), await_promise=True)
@@ -318,11 +324,12 @@ class ExportImport(unittest.TestCase):
         tmp = tempfile.mkdtemp(prefix="zumpek-export-")
         a = Browser(1000, 700)
         try:
-            a.goto(game_url(site, entry_keys("wEB") + [(158, "Enter")], 200))
+            a.goto(game_url(site, entry_keys("web") + [(158, "Enter")], 200))
             Page(a).wait_stopped("the entry made")
             a.wait_for("Module.zumpek.saves >= 1", 20, "the entry stored")
             before = stored(a)
-            self.assertIn("replays/best-1.zrp", before)
+            best = [n for n in before if n.startswith("replays/best-")]
+            self.assertEqual(len(best), 1, sorted(before))
             a.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=tmp)
             a.js("document.getElementById('store-export').click()")
             path = os.path.join(tmp, "zumpek-scores.zip")
@@ -335,8 +342,8 @@ class ExportImport(unittest.TestCase):
                 self.assertIsNone(z.testzip())
                 exported = {n: z.read(n) for n in z.namelist()}
             self.assertEqual(exported["score.scr"], before["score.scr"])
-            self.assertIn("wEB", [n for n, _ in table_entries(exported["score.scr"])])
-            self.assertIn("replays/best-1.zrp", exported)
+            self.assertIn("web", [n for n, _ in table_entries(exported["score.scr"])])
+            self.assertEqual(sorted(exported), sorted(before))
         finally:
             a.close()
         b = Browser(1000, 700)
@@ -351,10 +358,10 @@ class ExportImport(unittest.TestCase):
             bad_zip = io.BytesIO()
             with zipfile.ZipFile(bad_zip, "w") as z:
                 z.writestr("score.scr", exported["score.scr"])
-                z.writestr("replays/best-1.zrp", exported["replays/best-1.zrp"][:-9])
+                z.writestr(best[0], exported[best[0]][:-9])
             cases = [("notes.txt", b"hello, this is not a table\n" * 20, "not a zumpek score table"),
                      ("bad.scr", bytes(bad_table), "entry 2 fails its check"),
-                     ("bad.zip", bad_zip.getvalue(), "replays/best-1.zrp: it is damaged")]
+                     ("bad.zip", bad_zip.getvalue(), best[0] + ": it is damaged")]
             for name, data, words in cases:
                 with self.subTest(name):
                     import_table(b, data, name)
@@ -362,7 +369,7 @@ class ExportImport(unittest.TestCase):
                     self.assertIn(words, msg)
                     self.assertIn("was not imported", msg)
                     self.assertFalse(b.js("document.getElementById('store-msg').hidden"))
-                    self.assertEqual(stored(b), fresh)
+                    self.assertEqual(kept_files(stored(b)), kept_files(fresh))
             with open(os.path.join(tmp, "shot-refused.png"), "wb") as f:
                 f.write(b.screenshot())
             shutil.copy(os.path.join(tmp, "shot-refused.png"), os.path.join(tempfile.gettempdir(), "zumpek-import-refused.png"))
@@ -376,8 +383,8 @@ class ExportImport(unittest.TestCase):
             b.wait_for("window.Module && Module.zumpek && Module.zumpek.lastMessage &&"
                        " Module.zumpek.lastMessage.indexOf('Imported') === 0", 30, "the page started again")
             ready(b)
-            self.assertEqual(stored(b), {n: d for n, d in exported.items() if n != "replays/last.zrp"}
-                             | {n: d for n, d in stored(b).items() if n == "replays/last.zrp"})
+            self.assertEqual(sorted(kept_files(stored(b))), sorted(kept_files(exported)))
+            self.assertEqual(kept_files(stored(b)), kept_files(exported))
         finally:
             b.close()
             site.close()
@@ -424,7 +431,8 @@ class Replays(unittest.TestCase):
                 f.write(b.screenshot())
             b.js("Array.from(document.querySelectorAll('#store-list li button')).filter(function (x) {"
                  " return x.textContent === 'Download'; }).forEach(function (x) { x.click(); })")
-            want = ["zumpek-last.zrp", "zumpek-best-1.zrp"]
+            want = ["zumpek-" + n.split("/")[1] for n in sorted(stored(b)) if n.startswith("replays/")]
+            self.assertEqual(len(want), 2, want)
             end = time.time() + 20
             while not all(os.path.exists(os.path.join(tmp, n)) for n in want):
                 self.assertLess(time.time(), end, "downloads missing: %s" % os.listdir(tmp))
