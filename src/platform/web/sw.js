@@ -10,7 +10,9 @@ const PAGE = ['./', 'index.html', 'manifest.webmanifest'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(FILES.concat(PAGE).map(function (f) { return new Request(f, { cache: 'reload' }); }));
+    // Fetched as the page fetched them: a hashed file the page has just
+    // loaded comes out of the browser's cache, not over the network again.
+    return cache.addAll(FILES.concat(PAGE));
   }).then(function () { return self.skipWaiting(); }));
 });
 
