@@ -264,21 +264,32 @@ class Offline(unittest.TestCase):
 
 class TwoTabs(unittest.TestCase):
     """Two tabs open together, each with the table it read at its start,
-    end their games together: after a reload both names are in the table."""
+    end their games together: after a reload both names are in the table.
+    With Web Locks, and with the lease in localStorage that stands in for
+    them where they are missing."""
 
-    def test_two_tabs_ending_together_both_keep_their_names(self):
+    NO_LOCKS = "Object.defineProperty(Navigator.prototype, 'locks', { get: function () { return undefined; } });"
+
+    def both_names_kept(self, without_locks):
         site = Site()
         b = Browser(1000, 700)
         try:
+            if without_locks:
+                b.page("Page.addScriptToEvaluateOnNewDocument", source=self.NO_LOCKS)
             b.goto(game_url(site, extra="&stay=1"))
             ready(b)
+            self.assertEqual(b.js("!!navigator.locks"), not without_locks)
             import_table(b, EMPTY_TABLE)
             self.assertEqual(table_entries(stored(b)["score.scr"]), [("nobody", 0)] * SCORE_COUNT)
             # Tab A here, tab B in a window of its own; both play to the
             # name entry and wait there.
             b.goto(game_url(site, entry_keys("alpha"), 157))
-            tab = b.call("Target.createTarget", url=game_url(site, entry_keys("bravo"), 157), newWindow=True)
+            tab = b.call("Target.createTarget", url="about:blank", newWindow=True)
             other = b.call("Target.attachToTarget", targetId=tab["targetId"], flatten=True)["sessionId"]
+            b.call("Page.enable", session=other)
+            if without_locks:
+                b.call("Page.addScriptToEvaluateOnNewDocument", session=other, source=self.NO_LOCKS)
+            b.call("Page.navigate", session=other, url=game_url(site, entry_keys("bravo"), 157))
 
             def in_b(expr):
                 r = b.call("Runtime.evaluate", session=other, expression=expr, returnByValue=True)
@@ -312,6 +323,12 @@ class TwoTabs(unittest.TestCase):
         finally:
             b.close()
             site.close()
+
+    def test_two_tabs_ending_together_both_keep_their_names(self):
+        self.both_names_kept(False)
+
+    def test_without_web_locks_the_lease_keeps_both_names_too(self):
+        self.both_names_kept(True)
 
 
 class ExportImport(unittest.TestCase):

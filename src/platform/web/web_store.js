@@ -68,7 +68,11 @@
   // Without Web Locks: a lease in localStorage. A tab writes its mark where
   // none is (or an old one lapsed), waits a moment, and holds the lock when
   // its mark is still there; two that wrote together see the same last one.
-  var LEASE_MS = 10000;
+  // A lease lapses on its own, for a tab that went away holding it; the
+  // page's own writes take well under a second.
+  var LEASE_MS = 3000;
+  var leased = null;
+  window.addEventListener('pagehide', function () { if (leased) leased(); });
   function leaseLock(maxMs) {
     var me = Math.random().toString(36).slice(2) + Date.now();
     var end = Date.now() + maxMs;
@@ -87,10 +91,12 @@
         setTimeout(function () {
           var now = mark();
           if (!now || now.who !== me) { retry(); return; }
-          resolve(function () {
+          leased = function () {
+            leased = null;
             var still = mark();
             if (still && still.who === me) localStorage.removeItem(LOCK);
-          });
+          };
+          resolve(leased);
         }, 40);
       }
       attempt();
