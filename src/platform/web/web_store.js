@@ -476,7 +476,8 @@
     list.textContent = '';
     files.filter(function (f) { return f.name.indexOf('replays/') === 0; }).forEach(function (f) {
       var base = f.name.slice(8), li = document.createElement('li');
-      var label = base === 'last.zrp' ? 'This or the last run' : 'Best ' + base.slice(5, -4);
+      var label = base === 'last.zrp' ? (Z.watching ? 'The last run' : 'This run, so far')
+                                      : 'Entry ' + base.slice(5, -4) + ' of the table';
       var span = document.createElement('span');
       span.textContent = label;
       var dl = document.createElement('button');
