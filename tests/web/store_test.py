@@ -464,8 +464,17 @@ class Replays(unittest.TestCase):
             site.close()
             shutil.rmtree(tmp, ignore_errors=True)
 
-    def test_a_desktop_recording_plays_in_the_page_to_the_same_last_picture(self):
-        name = "death.zrp"
+    def test_desktop_recordings_play_in_the_page_as_recorded(self):
+        # A death in level 1 at the game's own speed (paused on the way), to
+        # the headless run's last picture. A longer game with a chaser held
+        # by a bar run fast throughout: to the same state (at eight times
+        # the speed a slow machine skips ticks, which moves what the
+        # picture shows by the clock, never the game).
+        for name, fast in (("death.zrp", False), ("hold-capture.zrp", True)):
+            with self.subTest(name):
+                self.watch_to_the_end(name, fast)
+
+    def watch_to_the_end(self, name, fast):
         tmp = tempfile.mkdtemp(prefix="zumpek-watch-")
         ref = os.path.join(tmp, "ref.png")
         status, err = run_headless_replay(os.path.join(REPLAYS, name), ref)
@@ -478,31 +487,34 @@ class Replays(unittest.TestCase):
             b.goto(site.url("index.html?test=1&replay=" + name))
             b.wait_for("Module.zumpek.watching", 30, "the replay playing")
             self.assertIn("Space pauses", b.js("Module.zumpek.lastMessage"))
-            # Space pauses: the time stands still.
-            b.wait_for("Module.zumpek.tickNow > 30", 30, "the replay under way")
-            b.key("Space", " ", " ")
-            b.key("Space", " ", down=False)
-            b.pump(0.3)
-            t = b.js("Module.zumpek.tickNow")
-            time.sleep(1.0)
-            self.assertEqual(b.js("Module.zumpek.tickNow"), t, "the replay did not pause")
-            b.key("Space", " ", " ")
-            b.key("Space", " ", down=False)
-            # Right held runs it fast.
-            b.key("ArrowRight", "ArrowRight")
-            t0, w0 = b.js("Module.zumpek.tickNow"), time.time()
-            b.wait_for("Module.zumpek.replayState", 60, "the end of the replay")
-            ticks = b.js("Module.zumpek.tickNow") - t0
-            self.assertGreater(ticks / (time.time() - w0), 18.2 * 2, "Right held did not run it fast")
-            b.key("ArrowRight", "ArrowRight", down=False)
+            if fast:
+                # Right held runs it fast.
+                b.key("ArrowRight", "ArrowRight")
+                t0, w0 = b.js("Module.zumpek.tickNow"), time.time()
+                b.wait_for("Module.zumpek.replayState", 90, "the end of the replay")
+                ticks = b.js("Module.zumpek.tickNow") - t0
+                self.assertGreater(ticks / (time.time() - w0), 18.2 * 2, "Right held did not run it fast")
+                b.key("ArrowRight", "ArrowRight", down=False)
+            else:
+                # Space pauses: the time stands still.
+                b.wait_for("Module.zumpek.tickNow > 30", 30, "the replay under way")
+                b.key("Space", " ", " ")
+                b.key("Space", " ", down=False)
+                b.pump(0.3)
+                t = b.js("Module.zumpek.tickNow")
+                time.sleep(1.0)
+                self.assertEqual(b.js("Module.zumpek.tickNow"), t, "the replay did not pause")
+                b.key("Space", " ", " ")
+                b.key("Space", " ", down=False)
+                b.wait_for("Module.zumpek.replayState", 90, "the end of the replay")
             self.assertEqual(b.js("Module.zumpek.replayState.status"), 0, b.js("Module.zumpek.replayState.line"))
-            b.pump(0.3)
-            with open(ref, "rb") as f:
-                want = png_rgb(f.read())
-            got = Page(b).picture()
-            self.assertIsNone(first_difference(got, want), "the last picture")
             self.assertIn("ends as recorded", b.js("Module.zumpek.lastMessage"))
-            with open(os.path.join(tempfile.gettempdir(), "zumpek-replay-end.png"), "wb") as f:
+            if not fast:
+                b.pump(0.3)
+                with open(ref, "rb") as f:
+                    want = png_rgb(f.read())
+                self.assertIsNone(first_difference(Page(b).picture(), want), "the last picture")
+            with open(os.path.join(tempfile.gettempdir(), "zumpek-replay-end-%s.png" % name[:-4]), "wb") as f:
                 f.write(b.screenshot())
             # Esc goes back to the game.
             b.key("Escape", "Escape")

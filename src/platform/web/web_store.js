@@ -277,6 +277,13 @@
     else if (status === 6) message('This replay was recorded with other game files (' + line + '). Esc goes back to the game.', 'bad');
     else message('The replay differs from its recording: ' + line + '. Esc goes back to the game.', 'bad');
   };
+  // A replay that ends with the game's exit: its word goes onto the end page.
+  var end = Z.end;
+  Z.end = function (status, html) {
+    end(status, html);
+    var m = document.getElementById('store-msg'), page = document.getElementById('end');
+    if (Z.watching && m && page) page.insertBefore(m, page.firstChild);
+  };
   function leaveReplay() {
     var q = new URLSearchParams(location.search);
     q.delete('replay');
