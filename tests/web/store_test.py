@@ -526,7 +526,7 @@ class Replays(unittest.TestCase):
             site.close()
             shutil.rmtree(tmp, ignore_errors=True)
 
-    def test_damaged_and_foreign_replays_say_so_in_the_page(self):
+    def test_damaged_and_foreign_replays_say_so_and_a_dropped_one_plays(self):
         with open(os.path.join(REPLAYS, "death.zrp"), "rb") as f:
             data = f.read()
         tmp = tempfile.mkdtemp(prefix="zumpek-bad-")
@@ -557,6 +557,13 @@ class Replays(unittest.TestCase):
             b.wait_for("Module.zumpek.lastMessage && Module.zumpek.lastMessage.indexOf('broken.zrp cannot be watched')"
                        " >= 0", 10, "the refusal")
             self.assertFalse(b.js("Module.zumpek.watching || false"))
+            # A sound one dropped on the page: the page starts again with it.
+            b.js("(function () { var d = new DataTransfer();"
+                 " d.items.add(new File([Uint8Array.from(atob(%s), function (c) { return c.charCodeAt(0); })],"
+                 " 'dropped.zrp')); window.dispatchEvent(new DragEvent('drop', { dataTransfer: d,"
+                 " bubbles: true, cancelable: true })); })()" % json.dumps(base64.b64encode(data).decode()))
+            b.wait_for("window.Module && Module.zumpek && Module.zumpek.watching &&"
+                       " Module.zumpek.watchName === 'dropped.zrp'", 30, "the dropped replay playing")
         finally:
             b.close()
             site.close()
