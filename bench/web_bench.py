@@ -97,14 +97,16 @@ def main():
 
     print("== download ==")
     raw = packed = 0
-    for name in ("index.html", "index.js", "index.wasm", "index.data"):
+    # Everything a first visit fetches: the page, its files (their names
+    # carry a hash of their contents), the worker, the manifest and icons.
+    for name in sorted(n for n in os.listdir(web) if os.path.isfile(os.path.join(web, n))):
         with open(os.path.join(web, name), "rb") as f:
             data = f.read()
         z = len(gzip.compress(data, 9))
         raw += len(data)
         packed += z
-        print("  %-11s %8d bytes  %8d gzip" % (name, len(data), z))
-    print("  %-11s %8d bytes  %8d gzip (%.1f KB)" % ("total", raw, packed, packed / 1024))
+        print("  %-26s %8d bytes  %8d gzip" % (name, len(data), z))
+    print("  %-26s %8d bytes  %8d gzip (%.1f KB)" % ("total", raw, packed, packed / 1024))
 
     server = Server(web)
     ref_dir = tempfile.mkdtemp(prefix="zumpek-ref-page-")

@@ -104,3 +104,11 @@ int dos_creat_unique(const char* path, char* name_out, size_t size);
 // the lock was not obtained in that time or cannot be taken at all.
 int dos_lock_dir(const char* path, unsigned max_wait_ms);
 void dos_unlock_dir(int lock);            // releases a lock dos_lock_dir gave
+// A backend whose player files live elsewhere (the browser keeps them in
+// its storage, which all its tabs share) takes the lock its own way: the
+// lock hook stands for dos_lock_dir (a handle >= 0, or -1) and brings the
+// directory up to date with the other writers' files before it returns;
+// the unlock hook stores what was written and releases. Null: flock.
+typedef int (*PcLockHook)(const char* path, unsigned max_wait_ms);
+typedef void (*PcUnlockHook)(int lock);
+void pc_set_lock_hooks(PcLockHook lock, PcUnlockHook unlock);

@@ -339,8 +339,19 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
     return -1;
 }
 
+namespace {
+PcLockHook lock_hook = nullptr;
+PcUnlockHook unlock_hook = nullptr;
+}  // namespace
+
+void pc_set_lock_hooks(PcLockHook lock, PcUnlockHook unlock) {
+    lock_hook = lock;
+    unlock_hook = unlock;
+}
+
 int dos_lock_dir(const char* path, unsigned max_wait_ms) {
     if (!path || !*path) return -1;
+    if (lock_hook) return lock_hook(path, max_wait_ms);
     // The directory of the file that is replaced, the same for every game
     // whether it names the file or a link to it.
     std::string dir = replaced_name(path);
@@ -366,6 +377,10 @@ int dos_lock_dir(const char* path, unsigned max_wait_ms) {
 
 void dos_unlock_dir(int lock) {
     if (lock < 0) return;
+    if (unlock_hook) {
+        unlock_hook(lock);
+        return;
+    }
     flock(lock, LOCK_UN);
     close(lock);
 }

@@ -315,9 +315,10 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
         // entry lives on in memory).
         result = on_disk;
     }
-    dos_unlock_dir(lock);
     // The platform keeps the game that made the entry as a replay of that
-    // rank (and moves the replays of the entries below down with them).
+    // rank (and moves the replays of the entries below down with them),
+    // still under the lock: another game's entry moves the same files.
     if (result == 0 && kept >= 0) replay_score_kept(kept + 1);
+    dos_unlock_dir(lock);
     return result;
 }

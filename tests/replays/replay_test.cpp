@@ -318,3 +318,45 @@ TEST_F(ReplayRun, ARecordingCutWhileTheGameWaitsForAKeyEndsAtTheSameTick) {
         EXPECT_EQ(again.time_us, rec.time_us);
     }
 }
+
+// A backend with its own lock for the player's files (the browser's): the
+// score file's writers take it, and a kept game's replay is in place
+// before it is released, so another game's entry cannot move the replays
+// between the table's write and the replay's.
+struct HookedLock {
+    int taken = 0, released = 0;
+    bool held = false;
+    std::vector<bool> best_there_at_release;
+};
+HookedLock g_lock;
+int hooked_lock(const char*, unsigned) {
+    EXPECT_FALSE(g_lock.held);
+    g_lock.held = true;
+    g_lock.taken++;
+    return 7;
+}
+void hooked_unlock(int lock) {
+    EXPECT_EQ(lock, 7);
+    EXPECT_TRUE(g_lock.held);
+    g_lock.held = false;
+    g_lock.released++;
+    g_lock.best_there_at_release.push_back(fs::exists("replays/best-1.zrp"));
+}
+
+TEST_F(ReplayRun, AKeptGameIsInPlaceBeforeTheBackendsLockIsReleased) {
+    alloc_scores();
+    for (int i = 0; i < SCORE_COUNT; i++) insert_score("Nobody", 0, int16_t(i));
+    ASSERT_EQ(save_scores("score.scr"), 0);
+    free_scores();
+    g_lock = HookedLock{};
+    pc_set_lock_hooks(hooked_lock, hooked_unlock);
+    run(game_keys(190, "F i r s t"), keep, ".");
+    pc_set_lock_hooks(nullptr, nullptr);
+    EXPECT_FALSE(g_lock.held);
+    EXPECT_EQ(g_lock.taken, g_lock.released);
+    // The table's load at the start (nothing kept yet), then the entry's
+    // save with its replay.
+    ASSERT_FALSE(g_lock.best_there_at_release.empty());
+    EXPECT_TRUE(g_lock.best_there_at_release.back());
+    EXPECT_TRUE(fs::exists("replays/best-1.zrp"));
+}

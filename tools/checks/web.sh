@@ -11,7 +11,9 @@ have || bash tools/deps.sh web
 if ! have; then
   echo "web: em++ or chromium is missing (bash tools/deps.sh web installs them)"; exit 1
 fi
+python3 tests/web/hash_names_test.py
 bash tools/web/build.sh "$ROOT/build-web"
 python3 tests/web/browser_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" \
   "$ROOT/build-web/native/data"
+python3 tests/web/store_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
 echo "web: ok"

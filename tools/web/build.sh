@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds zumpek for the browser into build-web/: index.html beside its .js,
-# .wasm and .data (the data directory), loadable from any static web server.
+# .wasm and .data (the data directory), a service worker (sw.js) and a web
+# app manifest, loadable from any static web server. Every file but those
+# three carries a hash of its contents in its name (build-web/stage/ keeps
+# them as linked).
 # The native tools run first (the font converter and the data builders, in
 # build-web/native, which also gets zumpek-headless for the browser tests);
 # then every game and platform source is compiled with em++ and linked with
@@ -23,7 +26,7 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 echo "== native tools and data ($NATIVE) =="
 cmake -S "$ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DZUMPEK_SDL=OFF -DZUMPEK_TESTS=OFF \
   -DZUMPEK_BENCH=OFF >/dev/null
-cmake --build "$NATIVE" -j "$JOBS" --target data zumpek-headless >/dev/null
+cmake --build "$NATIVE" -j "$JOBS" --target data zumpek-headless zumpek-icon >/dev/null
 
 echo "== em++ ($OBJ) =="
 mkdir -p "$OBJ"
@@ -63,18 +66,30 @@ if [ ${#todo[@]} -gt 0 ]; then
 fi
 
 echo "== link ($OUT/index.html) =="
-rm -rf "$OUT/data"
-mkdir -p "$OUT/data"
+# Linked into a staging directory; the names the page is served under come
+# after, from the contents (below).
+STAGE=$OUT/stage
+rm -rf "$OUT/data" "$STAGE"
+mkdir -p "$OUT/data" "$STAGE"
 for f in "$NATIVE"/data/*; do
   case $(basename "$f") in score.scr) continue ;; esac
   cp "$f" "$OUT/data/"
 done
-em++ -O2 "${objects[@]}" -o "$OUT/index.html" \
+em++ -O2 "${objects[@]}" -o "$STAGE/index.html" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
   -sMINIFY_HTML=0 -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,preRun \
   -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString \
-  -lidbfs.js --pre-js "$ROOT/src/platform/web/web_glue.js" \
+  -lidbfs.js --pre-js "$ROOT/src/platform/web/web_glue.js" --pre-js "$ROOT/src/platform/web/web_store.js" \
   --shell-file "$ROOT/src/platform/web/shell.html" \
   --preload-file "$OUT/data@/zumpek"
 rm -rf "$OUT/data"
-ls -l "$OUT"/index.{html,js,wasm,data} | awk '{print $5, $9}'
+
+echo "== files to serve ($OUT) =="
+# Beside the page: the service worker, the manifest and its icons (the
+# player's sprite). Every file but the page, the worker and the manifest
+# then gets a hash of its contents in its name (tools/web/hash_names.py).
+cp "$ROOT/src/platform/web/sw.js" "$ROOT/src/platform/web/manifest.webmanifest" "$ROOT/src/platform/web/store.css" "$STAGE/"
+ICONS=$OUT/obj/icons
+"$NATIVE/bin/zumpek-icon" "$NATIVE/data/sprites.c8" 0 "$ICONS" zumpek 192 512
+for size in 192 512; do cp "$ICONS/$size/zumpek.png" "$STAGE/icon-$size.png"; done
+python3 "$ROOT/tools/web/hash_names.py" "$STAGE" "$OUT"

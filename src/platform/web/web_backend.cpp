@@ -15,8 +15,10 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/pc_core.h"
+#include "platform/replay.h"
 #include "platform/synth.h"
 #include "platform/web/web_internal.h"
+#include "platform/web/web_store.h"
 
 // ---- The page's side (web_glue.js) ----
 EM_JS(double, web_clock_ms, (), { return Module.zumpek.clock(); });
@@ -51,6 +53,7 @@ void show_end(int status)
 
 void exit_hook(int status)
 {
+    web_store_at_exit();
     show_end(status);
     // The run is over: the page shows its end, and the program stays
     // suspended rather than unwinding through the browser's event loop.
@@ -237,7 +240,9 @@ void wait_for(long long t_us, int wake_on_key)
         long long now = be_now_us();
         int next_tick = web_tick(pc_ticks_at(now < t_us ? now : t_us));
         drain_keys();
+        web_store_poll();
         now = be_now_us();
+        replay_wait_time(now);
         kb_update(now);
         present();
         feed_audio(now);
@@ -256,19 +261,25 @@ void wait_for(long long t_us, int wake_on_key)
             long long s = pc_tick_start_us(next_tick);
             if (s < wake) wake = s;
         }
+        long long stop = replay_wait_stop_us();   // a replay that ends inside this wait
+        if (stop >= 0 && stop < wake) wake = stop;
         // While a tone sounds the worklet is fed often enough to stay ahead.
         if (audio_busy() && wake > now + 15000) wake = now + 15000;
         const bool tick_wait = t_us == pc_tick_start_us(pc_ticks_at(t_us));
-        web_sleep_until(wake / 1000.0, wake_on_key ? 0 : tick_wait ? 1 : 2);
+        web_sleep_until(web_replay_page_ms(wake), wake_on_key ? 0 : tick_wait ? 1 : 2);
     }
 }
 
 }  // namespace
 
 // ---- Backend interface ----
-long long be_now_us() { return (long long)(web_clock_ms() * 1000.0); }
+long long be_now_us() { return web_replay_clock_us((long long)(web_clock_ms() * 1000.0)); }
 
-void be_wait_until(long long t_us, int wake_on_key) { wait_until(t_us, wake_on_key); }
+void be_wait_until(long long t_us, int wake_on_key)
+{
+    ReplayWaitScope replay_wait;
+    wait_until(t_us, wake_on_key);
+}
 
 void be_pump()
 {

@@ -1,7 +1,7 @@
 // The page's half of zumpek's browser backend: the clock that stands still
 // while the page is hidden, sleeps that wake on input, key events, the
-// canvas, the audio worklet, the scores' persistent storage and the end
-// page. The game's side is web_backend.cpp.
+// canvas, the audio worklet and the end page (the player's files and
+// replays are web_store.js's). The game's side is web_backend.cpp.
 Module.zumpek = (function () {
   'use strict';
   var params = new URLSearchParams(location.search);
@@ -276,41 +276,7 @@ Module.zumpek = (function () {
   };
   Z.tone = function (t, hz) { if (rate) Z.toneLog.push([t, hz]); };
 
-  // ---- Scores in the browser's storage ----
-  // The game writes "score.scr" in its directory with an atomic rename; the
-  // file is then copied, the same way, into the directory kept in IndexedDB,
-  // and that is written to storage.
-  var DIR = '/zumpek', KEEP = '/keep';
-  Z.saves = 0;
-  function persist() {
-    try {
-      var data = FS.readFile(DIR + '/score.scr');
-      FS.writeFile(KEEP + '/score.tmp', data);
-      FS.rename(KEEP + '/score.tmp', KEEP + '/score.scr');
-    } catch (e) { return; }
-    FS.syncfs(false, function (err) { if (!err) Z.saves++; });
-  }
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    FS.mkdir(KEEP);
-    FS.mount(IDBFS, {}, KEEP);
-    addRunDependency('zumpek-scores');
-    FS.syncfs(true, function () {
-      try {
-        FS.writeFile(DIR + '/score.scr', FS.readFile(KEEP + '/score.scr'));
-      } catch (e) { /* none kept yet: the game writes the default table */ }
-      var rename = FS.rename;
-      FS.rename = function (from, to) {
-        rename(from, to);
-        if ((to[0] === '/' ? to : FS.cwd() + '/' + to) === DIR + '/score.scr') persist();
-      };
-      FS.chdir(DIR);
-      // Test: a data file taken away, to see the game's own error.
-      var gone = Z.test && params.get('remove');
-      if (gone && /^[a-z0-9]+\.[a-z0-9]+$/.test(gone)) { try { FS.unlink(DIR + '/' + gone); } catch (e) {} }
-      removeRunDependency('zumpek-scores');
-    });
-  });
+  // ---- Scores in the browser's storage: web_store.js ----
 
   // ---- Measurements ----
   var pacePtr = 0;
