@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
@@ -113,11 +114,7 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
 
 std::string hl_sound_log_text() {
     std::string out;
-    char line[48];
-    for (const HlTone& t : hl_sound_log()) {
-        std::snprintf(line, sizeof line, "%lld.%03lld %u\n", t.t_us / 1000, t.t_us % 1000, t.hz);
-        out += line;
-    }
+    for (const HlTone& t : hl_sound_log()) out += hl_sound_log_line(t);
     return out;
 }
 
@@ -126,6 +123,45 @@ namespace {
 
 HlRunnerOptions run_opts;
 int replay_status = -1;   // the playback's verdict, which replaces the game's status
+
+// --sound-log: the changes go straight into a file made beside the one asked
+// for, which takes its place when the run ends; memory stays flat however
+// long the run.
+std::FILE* sound_file = nullptr;
+std::string sound_tmp;
+
+bool open_sound_log(const std::string& path) {
+    sound_tmp = path + ".XXXXXX";
+    int fd = mkstemp(sound_tmp.data());
+    if (fd >= 0) {   // the mode a file written plainly would get, not mkstemp's 0600
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    if (fd < 0 || !(sound_file = fdopen(fd, "wb"))) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(sound_tmp.c_str());
+        }
+        sound_tmp.clear();
+        return false;
+    }
+    hl_sound_log_stream(sound_file);
+    return true;
+}
+
+void close_sound_log(const std::string& path) {
+    if (!sound_file) return;
+    hl_sound_log_stream(nullptr);
+    bool ok = std::fflush(sound_file) == 0 && !std::ferror(sound_file);
+    ok = std::fclose(sound_file) == 0 && ok;
+    sound_file = nullptr;
+    if (!ok || std::rename(sound_tmp.c_str(), path.c_str()) != 0) {
+        unlink(sound_tmp.c_str());
+        std::fprintf(stderr, "zumpek-headless: cannot write %s\n", path.c_str());
+    }
+    sound_tmp.clear();
+}
 
 std::string absolute(const std::string& path) {
     if (path.empty()) return path;
@@ -158,7 +194,7 @@ void finish(int status) {
     if (!run_opts.dump_at_exit.empty()) write_text(run_opts.dump_at_exit, hl_dump_json());
     if (!run_opts.shot_at_exit.empty() && !hl_write_png(run_opts.shot_at_exit.c_str()))
         std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.shot_at_exit.c_str());
-    if (!run_opts.sound_log.empty()) write_text(run_opts.sound_log, hl_sound_log_text());
+    close_sound_log(run_opts.sound_log);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);
@@ -215,6 +251,10 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn 
             return 1;
         }
         replay_set_finish_handler(replay_finished);
+    }
+    if (!run_opts.sound_log.empty() && !open_sound_log(run_opts.sound_log)) {
+        std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.sound_log.c_str());
+        return 2;
     }
     if (!run_opts.record.empty()) replay_record_to(run_opts.record.c_str());
     hl_set_max_ticks(run_opts.max_ticks);

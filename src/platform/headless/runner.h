@@ -39,7 +39,6 @@ const char* hl_runner_usage();
 // differs, and 1 (before the game starts) when the replay cannot be read.
 int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump = nullptr);
 
-// The sound log as text: one line "MS HZ" per speaker change, the virtual
-// time in milliseconds with three decimals (the changes of a chirp are
-// 0.06 ms apart).
+// The sound log kept in memory (hl_sound_log_keep) as text: one line "MS HZ"
+// per speaker change (hl_sound_log_line). --sound-log writes the same lines.
 std::string hl_sound_log_text();
