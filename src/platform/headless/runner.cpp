@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/headless/data_dirs.h"
 #include "platform/headless/headless.h"
+#include "platform/options.h"
 #include "platform/replay.h"
 
 namespace {
@@ -37,11 +39,17 @@ bool parse_tick_file(const std::string& s, HlTickFile* out) {
 }  // namespace
 
 const char* hl_runner_usage() {
-    return "usage: zumpek-headless [--dir DIR] [--keys FILE] [--shot TICK:FILE.png]...\n"
-           "                       [--dump TICK:FILE.json]... [--shot-at-exit FILE.png]\n"
-           "                       [--sound-log FILE] [--max-ticks N] [--record FILE.zrp]\n"
-           "                       [--replay FILE.zrp] [--dump-at-exit FILE.json]\n"
-           "Runs the game with virtual time and no window. Key script lines are\n"
+    return "usage: zumpek-headless [--dir DIR] [--keep-nothing] [--keys FILE]\n"
+           "                       [--shot TICK:FILE.png]... [--dump TICK:FILE.json]...\n"
+           "                       [--shot-at-exit FILE.png] [--sound-log FILE]\n"
+           "                       [--max-ticks N] [--record FILE.zrp] [--replay FILE.zrp]\n"
+           "                       [--dump-at-exit FILE.json]\n"
+           "Runs the game with virtual time and no window. Without --dir it reads the\n"
+           "installed game's data with the player's directory ($XDG_DATA_HOME/zumpek)\n"
+           "over it, as the game does, and keeps its scores there; --dir DIR reads DIR\n"
+           "instead (build/data in a build tree; a build's directory also gets the\n"
+           "scores). --keep-nothing writes only into a temporary directory that is\n"
+           "removed at the end. Nothing is ever written into installed data. Key script lines are\n"
            "\"TICK KEY [KEY...]\"; '#' starts a comment. --record keeps the run as a\n"
            "replay; --replay plays one back (instead of --keys) as fast as it goes.\n"
            "Exit status: the game's own, 2 for bad options, 3 when the game waits for\n"
@@ -61,6 +69,10 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
         std::string arg = argv[i] ? argv[i] : "";
         if (arg == "--help" || arg == "-h") {
             out->help = true;
+            continue;
+        }
+        if (arg == "--keep-nothing") {
+            out->keep_nothing = true;
             continue;
         }
         if (arg.compare(0, 2, "--") != 0) return fail("unexpected argument \"" + arg + "\"");
@@ -189,6 +201,8 @@ void take_dump(void* arg) {
 
 // The program has ended: the files asked for at the end, then the real exit
 // with the program's own status.
+std::string scratch_dir;   // --keep-nothing: removed at the end
+
 void finish(int status) {
     if (replay_status >= 0) status = replay_status;
     if (!run_opts.dump_at_exit.empty()) write_text(run_opts.dump_at_exit, hl_dump_json());
@@ -197,7 +211,69 @@ void finish(int status) {
     close_sound_log(run_opts.sound_log);
     std::fflush(stdout);
     std::fflush(stderr);
+    if (!scratch_dir.empty() && chdir("/") == 0) hl_remove_tree(scratch_dir);
     std::exit(status);
+}
+
+// The game's directories (see hl_runner_main); 0 with a line on standard
+// error when they cannot be had.
+int enter_dirs(const char* installed_rel, const std::string& dir_given) {
+    std::string installed = installed_rel ? hl_installed_data_dir(installed_rel) : std::string();
+    std::string data;         // read under the game's own files; "" = none
+    std::string own;          // where the game runs, reads first and writes; "" = here
+    bool player = false;      // `own` is the player's directory over installed data
+    if (!run_opts.dir.empty()) {
+        struct stat st;
+        if (stat(run_opts.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", dir_given.c_str());
+            return 0;
+        }
+        player = installed_rel && hl_is_installed_dir(run_opts.dir, installed);
+        (player ? data : own) = run_opts.dir;
+    } else if (installed_rel) {
+        if (installed.empty()) {
+            std::fprintf(stderr, "zumpek-headless: no installed game data beside this program (%s); "
+                                 "give --dir DIR (build/data in a build tree)\n", installed_rel);
+            return 0;
+        }
+        data = installed;
+        player = true;
+    }
+    if (player) {
+        own = hl_player_dir();
+        if (own.empty() && !run_opts.keep_nothing) {
+            std::fprintf(stderr, "zumpek-headless: neither XDG_DATA_HOME nor HOME is set "
+                                 "(--keep-nothing runs without the player's directory)\n");
+            return 0;
+        }
+        if (!run_opts.keep_nothing && !hl_make_player_dir(own)) {
+            std::fprintf(stderr, "zumpek-headless: cannot use the directory %s: %s\n", own.c_str(),
+                         std::strerror(errno));
+            return 0;
+        }
+    }
+    if (run_opts.keep_nothing) {
+        // A copy of the files the run would write beside (the player's, or
+        // the build directory's whole), so it sees them as they are.
+        std::string from = own.empty() ? "." : own;
+        if (!player) data = from;
+        scratch_dir = hl_scratch_copy(from);
+        if (scratch_dir.empty()) {
+            std::fprintf(stderr, "zumpek-headless: cannot make a temporary directory\n");
+            return 0;
+        }
+        own = scratch_dir;
+    }
+    if (!own.empty() && chdir(own.c_str()) != 0) {
+        std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", own.c_str());
+        return 0;
+    }
+    static std::string data_abs, own_abs;
+    data_abs = absolute(data);
+    own_abs = absolute(".");
+    pc_options.data_dir = data.empty() ? nullptr : data_abs.c_str();
+    pc_options.user_dir = player || run_opts.keep_nothing ? own_abs.c_str() : nullptr;
+    return 1;
 }
 
 // The playback has ended: say how, and end with its status.
@@ -213,7 +289,7 @@ void replay_finished(int status, const std::string& line, int at_exit) {
 
 }  // namespace
 
-int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump) {
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump, const char* installed_data) {
     std::string error;
     replay_status = -1;
     replay_set_finish_handler(nullptr);
@@ -241,20 +317,24 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn 
         std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
         return 2;
     }
-    if (!run_opts.dir.empty() && chdir(run_opts.dir.c_str()) != 0) {
-        std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", run_opts.dir.c_str());
-        return 2;
-    }
+    const std::string dir_given = run_opts.dir;
+    run_opts.dir = absolute(run_opts.dir);
+    auto leave = [](int status) {   // before the game: the temporary directory goes
+        if (!scratch_dir.empty() && chdir("/") == 0) hl_remove_tree(scratch_dir);
+        scratch_dir.clear();
+        return status;
+    };
+    if (!enter_dirs(installed_data, dir_given)) return leave(2);
     if (!run_opts.replay.empty()) {
         if (!replay_play(run_opts.replay.c_str(), &error)) {
             std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
-            return 1;
+            return leave(1);
         }
         replay_set_finish_handler(replay_finished);
     }
     if (!run_opts.sound_log.empty() && !open_sound_log(run_opts.sound_log)) {
         std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.sound_log.c_str());
-        return 2;
+        return leave(2);
     }
     if (!run_opts.record.empty()) replay_record_to(run_opts.record.c_str());
     hl_set_max_ticks(run_opts.max_ticks);
