@@ -23,6 +23,9 @@ R=$TMP/root/usr
 DATA=$R/share/zumpek/data
 H=$R/bin/zumpek-headless
 [ -x "$H" ] && [ -f "$DATA/nivel1.bin" ] || { echo "FAIL: nothing installed at $R"; exit 1; }
+# Data files only: no folder a played build/data holds, no score table.
+extra=$(cd "$DATA" && find . -mindepth 1 \( -type d -o ! \( -name '*.bin' -o -name '*.c8' -o -name '*.cim' \) \) | head -5)
+[ -z "$extra" ] || fail "the install put more than data files into the data directory: $extra"
 # A fixed player: HOME in the scratch tree, no XDG_DATA_HOME, temporary
 # files in a directory of our own (so a left one shows).
 export HOME=$TMP/home TMPDIR=$TMP/tmp

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/file_notes.h"
 #include "platform/headless/data_dirs.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
@@ -325,6 +326,7 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn 
         return status;
     };
     if (!enter_dirs(installed_data, dir_given)) return leave(2);
+    pc_note_data_option("--dir");
     if (!run_opts.replay.empty()) {
         if (!replay_play(run_opts.replay.c_str(), &error)) {
             std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
