@@ -17,6 +17,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keymap.h"
 #include "platform/pc_core.h"
 #include "platform/replay.h"
 
@@ -37,7 +38,10 @@ std::FILE* sound_stream = nullptr;
 void deliver_keys() {
     int32_t tick = pc_ticks_at(now_us);
     while (script_next < script.size() && script[script_next].tick <= tick) {
-        kb_push(script[script_next].ascii, script[script_next].scan);
+        // A scripted key is a key pressed: bound as the player chose.
+        int ascii = script[script_next].ascii, scan = script[script_next].scan;
+        keymap_translate(&ascii, &scan);
+        kb_push(ascii, scan);
         script_next++;
     }
     kb_update(now_us);
@@ -131,6 +135,7 @@ void hl_reset() {
     sound_log.shrink_to_fit();
     sound_keep = false;
     sound_stream = nullptr;
+    keymap_reset();
     kb_clear();
     kb_release_all();
     pc_core_reset();

@@ -40,7 +40,7 @@ bool parse_tick_file(const std::string& s, HlTickFile* out) {
 }  // namespace
 
 const char* hl_runner_usage() {
-    return "usage: zumpek-headless [--dir DIR] [--keep-nothing] [--keys FILE]\n"
+    return "usage: zumpek-headless [--dir DIR] [--keep-nothing] [--config FILE] [--keys FILE]\n"
            "                       [--shot TICK:FILE.png]... [--dump TICK:FILE.json]...\n"
            "                       [--shot-at-exit FILE.png] [--sound-log FILE]\n"
            "                       [--max-ticks N] [--record FILE.zrp] [--replay FILE.zrp]\n"
@@ -50,7 +50,9 @@ const char* hl_runner_usage() {
            "over it, as the game does, and keeps its scores there; --dir DIR reads DIR\n"
            "instead (build/data in a build tree; a build's directory also gets the\n"
            "scores). --keep-nothing writes only into a temporary directory that is\n"
-           "removed at the end. Nothing is ever written into installed data. Key script lines are\n"
+           "removed at the end. Nothing is ever written into installed data.\n"
+           "--config FILE reads settings as zumpek.ini has them (the keys of its\n"
+           "[keys] section; the player's own file is never read by itself). Key script lines are\n"
            "\"TICK KEY [KEY...]\"; '#' starts a comment. --record keeps the run as a\n"
            "replay; --replay plays one back (instead of --keys) as fast as it goes.\n"
            "Exit status: the game's own, 2 for bad options, 3 when the game waits for\n"
@@ -85,7 +87,7 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
             value = arg.substr(eq + 1);
             has_value = true;
         }
-        static const char* const known[] = {"--dir", "--keys", "--shot", "--dump",
+        static const char* const known[] = {"--dir", "--config", "--keys", "--shot", "--dump",
                                             "--shot-at-exit", "--sound-log", "--max-ticks",
                                             "--record", "--replay", "--dump-at-exit"};
         bool is_known = false;
@@ -99,6 +101,8 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
 
         if (name == "--dir") {
             out->dir = value;
+        } else if (name == "--config") {
+            out->config = value;
         } else if (name == "--keys") {
             out->keys = value;
         } else if (name == "--shot" || name == "--dump") {
@@ -290,7 +294,8 @@ void replay_finished(int status, const std::string& line, int at_exit) {
 
 }  // namespace
 
-int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump, const char* installed_data) {
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump, const char* installed_data,
+                   HlConfigFn config) {
     std::string error;
     replay_status = -1;
     replay_set_finish_handler(nullptr);
@@ -314,6 +319,17 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn 
     for (HlTickFile& tf : run_opts.dumps) tf.path = absolute(tf.path);
 
     hl_reset();
+    if (!run_opts.config.empty()) {
+        std::string problems;
+        if (!config) {
+            std::fprintf(stderr, "zumpek-headless: --config is not known to this program\n");
+            return 2;
+        }
+        if (!config(absolute(run_opts.config).c_str(), &problems)) {
+            std::fprintf(stderr, "%s", problems.c_str());
+            return 2;
+        }
+    }
     if (!run_opts.keys.empty() && !hl_script_load(run_opts.keys.c_str(), &error)) {
         std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
         return 2;

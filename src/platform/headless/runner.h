@@ -12,6 +12,7 @@ struct HlTickFile { int32_t tick; std::string path; };
 struct HlRunnerOptions {
     std::string dir;            // --dir: the game's data (and its own files, unless installed)
     bool keep_nothing = false;  // --keep-nothing: write into a temporary directory only
+    std::string config;         // --config FILE: the player's settings (its [keys])
     std::string keys;           // --keys: key script file
     std::vector<HlTickFile> shots;   // --shot TICK:FILE.png
     std::vector<HlTickFile> dumps;   // --dump TICK:FILE.json
@@ -48,8 +49,13 @@ const char* hl_runner_usage();
 // copy's: the game runs in it, reading and writing there. --keep-nothing
 // sends every write into a temporary directory (holding copies of the
 // player's files, so the run sees the same) that is removed at the end.
+//
+// --config FILE is read by `config` (the game's own config reader; null:
+// the option is refused), which returns 1, or 0 with the problems in its
+// string; a run never reads the player's zumpek.ini by itself.
+typedef int (*HlConfigFn)(const char* path, std::string* problems);
 int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump = nullptr,
-                   const char* installed_data = nullptr);
+                   const char* installed_data = nullptr, HlConfigFn config = nullptr);
 
 // The sound log kept in memory (hl_sound_log_keep) as text: one line "MS HZ"
 // per speaker change (hl_sound_log_line). --sound-log writes the same lines.
