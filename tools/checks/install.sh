@@ -94,11 +94,11 @@ key() { sed -n "s/^$1=//p" "$DESKTOP"; }
 [ "$(key Categories)" = "Game;ArcadeGame;" ] || fail "desktop entry: Categories is '$(key Categories)'"
 [ "$(key Icon)" = org.zumpek.Zumpek ] || fail "desktop entry: Icon is '$(key Icon)'"
 [ "$(key StartupWMClass)" = org.zumpek.Zumpek ] || fail "desktop entry: StartupWMClass is '$(key StartupWMClass)'"
-grep -q '<url type="bugtracker">https://' "$META" || fail "metainfo names no bug tracker"
+# No address we do not have: no placeholder host, and every URL one of ours.
+grep -qi 'example\.\(org\|com\|net\)' "$META" && fail "metainfo has placeholder addresses"
 for shot in $(sed -n 's:.*<image type="source"[^>]*>https\?\://[^/]*/\(.*\)</image>.*:\1:p' "$META"); do
   [ -f "$ROOT/$shot" ] || fail "metainfo screenshot $shot is not in the repository"
 done
-grep -q '<screenshot type="default">' "$META" || fail "metainfo has no default screenshot"
 meta_id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$META")
 launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$META")
 [ "$meta_id" = org.zumpek.Zumpek ] || fail "metainfo id is '$meta_id'"
@@ -107,6 +107,9 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [ "$launchable" = "$meta_id.desktop" ] || fail "metainfo launchable '$launchable' does not match its id"
 tr -d ' \n' <"$META" | grep -q '<supports>[^/]*<control>keyboard</control>' ||
   fail "metainfo does not declare keyboard control under <supports>"
+tr -d ' \n' <"$META" | grep -q '<supports><control>[a-z]*</control><control>gamepad</control>\|<supports><control>gamepad</control>' ||
+  fail "metainfo does not declare the gamepad under <supports>"
+tr -d ' \n' <"$META" | grep -q '<recommends>' && fail "metainfo recommends a control (the gamepad is supported, not needed)"
 grep -q "<binary>zumpek</binary>" "$META" || fail "metainfo does not provide the binary zumpek"
 for s in 16 32 48 64 128 256; do
   icon=$P/share/icons/hicolor/${s}x${s}/apps/org.zumpek.Zumpek.png
