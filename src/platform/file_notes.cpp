@@ -15,6 +15,7 @@ namespace {
 
 std::string found_path;
 const char* data_option = "--data";
+bool quiet = false;
 
 // `name` in `dir` ("" for the working directory), as DOS would find it:
 // exactly, else without regard to case.
@@ -63,8 +64,10 @@ const char* pc_file_read_path(const char* name) {
 
 void pc_note_data_option(const char* option) { data_option = option && *option ? option : "--data"; }
 
+void pc_note_quiet(int on) { quiet = on != 0; }
+
 void pc_note_file_refused(const char* name) {
-    if (!name || !*name) return;
+    if (quiet || !name || !*name) return;
     std::string path = pc_file_read_path(name);
     std::fflush(stdout);
     if (!path.empty()) {

@@ -8,6 +8,10 @@
 // looked for in, and --data. When it is there: one line naming its path.
 void pc_note_file_refused(const char* name);
 
+// Programs that report the refusal themselves (the level checker, the
+// fuzzers) turn the line off.
+void pc_note_quiet(int on);
+
 // The option that names the data directory in that line: "--data" unless
 // set (the headless runner's is --dir).
 void pc_note_data_option(const char* option);

@@ -15,6 +15,7 @@
 #include "files/files.h"
 #include "level_format.h"
 #include "platform/dos.h"
+#include "platform/file_notes.h"
 #include "platform/headless/data_dirs.h"
 #include "play/play.h"
 #include "state/world.h"
@@ -234,6 +235,7 @@ int run_loader(const std::string& bytes, int number, const fs::path& tile, std::
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, 1);
     loader_sink = &printed;
+    pc_note_quiet(1);   // the refusal is in the report already
     pc_capture_output(loader_output);
     pc_set_exit_hook(loader_exit_hook);
     int status = 0;
@@ -243,6 +245,7 @@ int run_loader(const std::string& bytes, int number, const fs::path& tile, std::
         status = e.status;
     }
     pc_set_exit_hook(nullptr);
+    pc_note_quiet(0);
     pc_capture_output(nullptr);
     loader_sink = nullptr;
     std::fflush(stdout);
