@@ -8,8 +8,8 @@
 # A build tree's data directory named with --dir is still played in place.
 # Arguments: BUILD_DIR SOURCE_DIR
 set -uo pipefail
-BUILD=${1:?build dir}
-SRC=${2:?source dir}
+BUILD=$(cd "${1:?build dir}" && pwd)
+SRC=$(cd "${2:?source dir}" && pwd)
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 TMP=$(mktemp -d)
@@ -19,9 +19,13 @@ trap 'chmod -R u+w "$TMP" 2>/dev/null; rm -rf "$TMP"' EXIT
 if ! DESTDIR=$TMP/root cmake --install "$BUILD" --prefix /usr >"$TMP/install.log" 2>&1; then
   cat "$TMP/install.log"; echo "FAIL: cmake --install"; exit 1
 fi
+# The build's own layout (a distribution may have set a games layout).
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+DATA_REL=$(cache ZUMPEK_DATA_DIR) BIN_REL=$(cache CMAKE_INSTALL_BINDIR)
+LAUNCHER_REL=$(cache ZUMPEK_LAUNCHER_DIR) GAME_REL=$(cache ZUMPEK_GAME_DIR)
 R=$TMP/root/usr
-DATA=$R/share/zumpek/data
-H=$R/bin/zumpek-headless
+DATA=$R/${DATA_REL:-share/zumpek/data}
+H=$R/${BIN_REL:-bin}/zumpek-headless
 [ -x "$H" ] && [ -f "$DATA/nivel1.bin" ] || { echo "FAIL: nothing installed at $R"; exit 1; }
 # Data files only: no folder a played build/data holds, no score table.
 extra=$(cd "$DATA" && find . -mindepth 1 \( -type d -o ! \( -name '*.bin' -o -name '*.c8' -o -name '*.cim' \) \) | head -5)
@@ -103,7 +107,7 @@ st=$?
 # installed pictures and sprites it names.
 mkdir -p "$PLAYER"
 cp "$DATA/nivel2.bin" "$PLAYER/nivel2.bin"
-"$R/bin/zumpek-level" check "$PLAYER/nivel2.bin" >"$TMP/out" 2>&1 || fail "zumpek-level check with the installed data: $(cat "$TMP/out")"
+"$R/${BIN_REL:-bin}/zumpek-level" check "$PLAYER/nivel2.bin" >"$TMP/out" 2>&1 || fail "zumpek-level check with the installed data: $(cat "$TMP/out")"
 
 [ "$fails" -eq 0 ] || { echo "installed tools: $fails failures"; exit 1; }
 echo "installed tools: all checks passed"

@@ -8,8 +8,8 @@
 # launcher.
 # Arguments: BUILD_DIR SOURCE_DIR
 set -uo pipefail
-BUILD=${1:?build dir}
-SRC=${2:?source dir}
+BUILD=$(cd "${1:?build dir}" && pwd)
+SRC=$(cd "${2:?source dir}" && pwd)
 fails=0
 fail() { echo "FAIL: $*"; fails=$((fails + 1)); }
 TMP=$(mktemp -d)
@@ -18,12 +18,18 @@ trap 'rm -rf "$TMP"' EXIT
 if ! DESTDIR=$TMP/root cmake --install "$BUILD" --prefix /usr >"$TMP/install.log" 2>&1; then
   cat "$TMP/install.log"; echo "FAIL: cmake --install"; exit 1
 fi
+# The build's own layout (a distribution may have set a games layout).
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+DATA_REL=$(cache ZUMPEK_DATA_DIR) BIN_REL=$(cache CMAKE_INSTALL_BINDIR)
+LAUNCHER_REL=$(cache ZUMPEK_LAUNCHER_DIR) GAME_REL=$(cache ZUMPEK_GAME_DIR)
 P=$TMP/root/usr
-DATA=$P/share/zumpek/data
+DATA=$P/${DATA_REL:-share/zumpek/data}
+GAME=$P/${GAME_REL:-libexec/zumpek}/zumpek
 # The stand-in game only says it ran.
-printf '#!/bin/sh\necho ran >"%s/ran"\n' "$TMP" >"$P/libexec/zumpek/zumpek"
-chmod 755 "$P/libexec/zumpek/zumpek"
-launch() { (cd "$TMP" && env -i PATH="$PATH" HOME="$TMP/home" "$P/bin/zumpek") >"$TMP/out" 2>&1 </dev/null; }
+[ -f "$GAME" ] || { echo "FAIL: no game installed at $GAME"; exit 1; }
+printf '#!/bin/sh\necho ran >"%s/ran"\n' "$TMP" >"$GAME"
+chmod 755 "$GAME"
+launch() { (cd "$TMP" && env -i PATH="$PATH" HOME="$TMP/home" "$P/${LAUNCHER_REL:-bin}/zumpek") >"$TMP/out" 2>&1 </dev/null; }
 U=$TMP/home/.local/share/zumpek
 
 # The player's directory as an earlier version left it, and what the player added.
