@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/file_notes.h"
 
 namespace fuzz {
 
@@ -57,6 +58,7 @@ inline void init(int* argc, char*** argv) {
     std::filesystem::current_path(scratch());
     std::atexit(remove_scratch);
     pc_set_exit_hook(throw_exit);
+    pc_note_quiet(1);   // a refused file's line on standard error, for every input
     int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) {
         std::fflush(stdout);

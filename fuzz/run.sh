@@ -2,8 +2,9 @@
 # Builds the fuzzers with clang in their own build directory and runs each
 # for a bounded time.
 #   fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
-# Targets: level image sprites scores replay (the file loaders) and game (the
-# whole game under a random key stream); default 60 s each, all six.
+# Targets: level image sprites scores replay replay_plain (the file loaders;
+# replay mends the check values that replay_plain's mutations break) and game
+# (the whole game under a random key stream); default 60 s each, all seven.
 # Environment: ZP_FUZZ_BUILD (build directory, default build-fuzz in the
 # source tree), JOBS (parallel build jobs, default 2), PARALLEL=1 (run the
 # targets at the same time, one core each, instead of one after another).
@@ -20,7 +21,7 @@ case $secs in
 esac
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(level image sprites scores replay game)
+[ ${#targets[@]} -eq 0 ] && targets=(level image sprites scores replay replay_plain game)
 build=${ZP_FUZZ_BUILD:-$src/build-fuzz}
 
 command -v clang++ >/dev/null || { echo "fuzz/run.sh: clang++ is needed (apt-get install clang)"; exit 1; }
@@ -50,13 +51,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # One target: its corpus, its log, its figures. Returns 1 on a finding.
 run_target() {
   local t=$1 corpus=$build/fuzz-corpus/$1 artifacts=$build/fuzz-artifacts/$1 max_len=12000
+  local seeds=$here/corpus/${1%_plain}
   local extra=()
   mkdir -p "$corpus" "$artifacts"
   case $t in
     level)   seed_from_data "$corpus" 'nivel*.bin' ;;
     image)   seed_from_data "$corpus" '*.cim' ;;
     sprites) seed_from_data "$corpus" '*.c8' ;;
-    replay)  cp -n "$src"/tests/replays/*.zrp "$corpus/" ;;
+    replay|replay_plain) cp -n "$src"/tests/replays/*.zrp "$corpus/" ;;
     # The backend's line for each run that ends at the tick limit or after
     # the key stream goes to a closed standard error; libFuzzer and the
     # sanitizers report on their own copy of it.
@@ -65,7 +67,7 @@ run_target() {
   local result=0
   if ! "$build/bin/fuzz_$t" -max_total_time="$secs" -max_len=$max_len -timeout=10 \
         -artifact_prefix="$artifacts/" -print_final_stats=1 "${extra[@]}" \
-        "$corpus" "$here/corpus/$t" 2>"$build/fuzz_$t.log"; then
+        "$corpus" "$seeds" 2>"$build/fuzz_$t.log"; then
     result=1
   fi
   {

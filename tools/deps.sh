@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, play and test zumpek (and
-# to build its Debian packages), if any are missing. Uses sudo when not run
-# as root. With the argument "web", also the packages of the web build.
-#   usage: tools/deps.sh [web]
+# Installs the Debian packages that are missing: with no argument only those
+# needed to build and play zumpek (compiler, CMake, pkg-config, SDL2,
+# libpng, zlib, inih and the font data the build turns into the game's
+# fonts); with "test" also those of the tests, the checks and the Debian
+# packaging (tools/test.sh asks for these); with "web" also those of the web
+# build. Uses sudo when not run as root.
+#   usage: tools/deps.sh [test | web]...
 # Environment: ZUMPEK_APT_LOCK_WAIT (seconds, default 300),
 # ZUMPEK_DEPS_DRY_RUN=1 lists the missing packages and installs nothing.
 set -euo pipefail
 
+# Building and playing.
 PACKAGES=(
   build-essential cmake g++ pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libinih-dev
-  libgtest-dev googletest libbenchmark-dev
   hershey-fonts-data console-setup-linux
+)
+# The tests, the checks (fuzzing with clang, the install and man pages, the
+# played window under Xvfb, the benchmarks) and the Debian packaging.
+TEST_PACKAGES=(
+  libgtest-dev googletest libbenchmark-dev
   xvfb xdotool x11-utils x11-apps
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base man-db bsdextrautils util-linux
-  python3
+  python3 time stress-ng
   debhelper dpkg-dev devscripts fakeroot lintian
 )
 # The web build's packages; extend here.
@@ -23,14 +31,16 @@ WEB_PACKAGES=(
   emscripten chromium nodejs
 )
 
-case "${1:-}" in
-  "") ;;
-  web) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
-  *)
-    echo "usage: tools/deps.sh [web]" >&2
-    exit 2
-    ;;
-esac
+for arg in "$@"; do
+  case "$arg" in
+    test) PACKAGES+=("${TEST_PACKAGES[@]}") ;;
+    web) PACKAGES+=("${WEB_PACKAGES[@]}") ;;
+    *)
+      echo "usage: tools/deps.sh [test | web]..." >&2
+      exit 2
+      ;;
+  esac
+done
 
 # How long to wait for another apt or dpkg to let go of its lock.
 LOCK_WAIT=${ZUMPEK_APT_LOCK_WAIT:-300}

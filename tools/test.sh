@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${JOBS:-$(nproc)}
 
-bash tools/deps.sh
+bash tools/deps.sh test
 
 # run_tests BUILD_DIR [ENV=VALUE...]: both passes of one build's tests.
 run_tests() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/file_notes.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -17,6 +18,7 @@ enum { PIECE = 1024, SPRITE_SIDE = 35, SPRITE_COUNT = 8 };
     if (file >= 0) dos_close(file);
     closegraph();
     dos_printf("Error al leer archivo %s. Instale de nuevo el juego.\n", path);
+    pc_note_file_refused(path);
     pc_exit(255);
 }
 

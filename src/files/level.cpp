@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/file_notes.h"
 #include "platform/graphics.h"
 #include "state/world.h"
 #include "state/state.h"
@@ -32,10 +33,12 @@ struct LevelReader {
 [[noreturn]] void level_fail(LevelReader& in, const char* text, bool with_name) {
     closegraph();
     if (in.file >= 0) dos_close(in.file);
-    if (with_name)
+    if (with_name) {
         dos_printf(text, in.name);
-    else
+        pc_note_file_refused(in.name);
+    } else {
         dos_printf("%s", text);
+    }
     pc_exit(1);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
+#include "platform/keymap.h"
 #include "platform/pc_core.h"
 #include "platform/replay.h"
 
@@ -23,6 +24,7 @@ Keystroke kb_ring[KB_CAPACITY];
 int kb_head = 0;          // next keystroke to read
 int kb_used = 0;          // keystrokes in the ring
 int kb_pending_scan = -1; // second byte of an extended key already read as 0
+int kb_taken_scan = 0;    // scan byte of the keystroke getch took last
 
 // The PC keyboard's default typematic: 500 ms before the first repeat, then
 // about 10.9 repeats per second. Only the key pressed last repeats.
@@ -55,6 +57,7 @@ void kb_clear() {
     kb_head = 0;
     kb_used = 0;
     kb_pending_scan = -1;
+    kb_taken_scan = 0;
     // A fresh buffer: its first idle waits for the clock too, whatever the
     // last program (or test) left behind.
     clock_reads_at_idle = -1;
@@ -62,7 +65,10 @@ void kb_clear() {
 
 int kb_count() { return kb_used; }
 
+int kb_last_scan() { return kb_taken_scan; }
+
 void kb_key_down(int key_id, int ascii, int scan, long long now_us) {
+    keymap_translate(&ascii, &scan);
     kb_push(ascii, scan);
     held_active = true;
     held = HeldKey{key_id, ascii, scan, now_us + REPEAT_DELAY_US};
@@ -132,6 +138,7 @@ int getch_now() {
     Keystroke k = kb_ring[kb_head];
     kb_head = (kb_head + 1) % KB_CAPACITY;
     kb_used--;
+    kb_taken_scan = k.scan;
     pc_poll_activity();
     if (k.ascii == 0) {
         kb_pending_scan = k.scan;

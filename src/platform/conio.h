@@ -12,6 +12,9 @@
 
 int getch();   // waits for a keystroke, no echo
 int kbhit();   // non-zero when a keystroke is waiting; never blocks for long
+// The scan byte of the keystroke getch took last (for both of its bytes);
+// it carries the player's key bindings (platform/keymap.h).
+int kb_last_scan();
 
 void textcolor(int color);
 void clrscr();
@@ -28,7 +31,8 @@ int kb_count();                            // keystrokes waiting
 
 // Typematic repeat in emulated time (500 ms, then about 10.9 per second).
 // A backend reports presses and releases of physical keys by an id of its own;
-// kb_key_down pushes the keystroke at once and repeats it while held.
+// kb_key_down pushes the keystroke at once and repeats it while held, both
+// bound as the player chose (keymap_translate).
 void kb_key_down(int key_id, int ascii, int scan, long long now_us);
 void kb_key_up(int key_id);
 void kb_release_all();                     // e.g. the window lost focus

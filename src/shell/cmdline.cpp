@@ -14,6 +14,8 @@
 
 #include <ini.h>
 
+#include "platform/keymap.h"
+
 #ifndef ZUMPEK_VERSION
 #define ZUMPEK_VERSION "1.0"
 #endif
@@ -54,14 +56,18 @@ bool parse_int(const char* s, int lo, int hi, int* out) {
 }
 
 int usage_error(const std::string& line, std::string* err, int* status) {
-    *err = "zumpek: " + line + "\n" + kUsage;
+    *err = "zumpek: " + line + "\n" + cmdline_usage();
     *status = 2;
     return CMDLINE_EXIT;
 }
 
 }  // namespace
 
-const char* cmdline_usage() { return kUsage; }
+const char* cmdline_usage() {
+    static std::string text;
+    text = std::string(kUsage) + "\nKeys (the [keys] section of zumpek.ini changes them):\n" + keymap_describe();
+    return text.c_str();
+}
 
 int cmdline_parse(int argc, const char* const* argv, PcOptions* o, std::string* out, std::string* err,
                   int* status) {
@@ -94,7 +100,7 @@ int cmdline_parse(int argc, const char* const* argv, PcOptions* o, std::string* 
         if (takes_value && !*value) return usage_error(arg + " needs a value", err, status);
 
         if (arg == "--help" || arg == "-h") {
-            *out = kUsage;
+            *out = cmdline_usage();
             return CMDLINE_EXIT;
         }
         if (arg == "--version") {
@@ -157,7 +163,26 @@ const char kDefaultConfig[] =
     ";enter = a\n"
     ";escape = b\n"
     ";bar = x\n"
-    ";pause = start\n";
+    ";pause = start\n"
+    "\n"
+    "[keys]\n"
+    "; The keys for each of the game's keys, separated by commas: Up, Down,\n"
+    "; Left, Right, Enter, Esc, Space, Backspace, Tab, Home, End, PgUp, PgDn,\n"
+    "; Ins, Del, F1 to F12, or a letter, digit or sign. A game key set here has\n"
+    "; exactly the keys listed; a key given to another loses its own meaning.\n"
+    "; A name is always typed as it is.\n"
+    ";up = Up\n"
+    ";down = Down\n"
+    ";left = Left\n"
+    ";right = Right\n"
+    ";enter = Enter\n"
+    ";esc = Esc\n"
+    ";space = Space\n"
+    ";s = S\n"
+    ";r = R\n"
+    ";w = W\n"
+    ";y = Y\n"
+    ";n = N\n";
 
 const char* const kButtonNames[] = {
     "a",         "b",         "x",          "y",          "back",         "guide",   "start",
@@ -269,6 +294,10 @@ int on_setting(void* user, const char* section, const char* key, const char* val
                 good = parse_button(value, &n);
                 if (good) o->gamepad_buttons[a] = n;
             }
+    } else if (s == "keys") {
+        std::string why;
+        if (!keymap_bind(key, value, &why)) complain(r, why);
+        return 1;
     } else known = false;
 
     if (!known) {

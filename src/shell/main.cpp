@@ -52,6 +52,16 @@ int main(int argc, char** argv) {
     // A first pass only to see whether the game is to start at all: --help,
     // --version and mistakes end here, before any file is touched.
     PcOptions scratch = pc_options;
+    // The help shows the keys in force: those of a config file already there
+    // (none is written for it).
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--help") != 0 && std::strcmp(argv[i], "-h") != 0) continue;
+        std::string path = config_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), ignored;
+        struct stat st;
+        if (!path.empty() && stat(path.c_str(), &st) == 0) config_load(path, &scratch, &ignored);
+        scratch = pc_options;
+        break;
+    }
     if (cmdline_parse(argc, argv, &scratch, &out, &err, &status) == CMDLINE_EXIT) {
         std::fputs(out.c_str(), stdout);
         std::fputs(err.c_str(), stderr);

@@ -6,6 +6,7 @@
 #include "files/files.h"
 #include "platform/conio.h"
 #include "platform/dos.h"
+#include "platform/file_notes.h"
 #include "platform/graphics.h"
 #include "state/world.h"
 #include "scores/scores.h"
@@ -78,7 +79,10 @@ void startup() {
     gameover_image = load_image("gameover.cim");
 
     if (!alloc_scores()) fatal_error(messages[MSG_NO_MEMORY]);
-    if (load_scores("score.scr") != 0) fatal_error(messages[MSG_BAD_SCORES]);
+    if (load_scores("score.scr") != 0) {
+        pc_note_file_refused("score.scr");
+        fatal_error(messages[MSG_BAD_SCORES]);
+    }
 
     script_font = static_cast<int16_t>(installuserfont("TSCR.CHR"));
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/keymap.h"
 #include "shell/cmdline.h"
 #include "support/harness.h"
 
@@ -127,10 +128,12 @@ TEST(ConfigFile, TheDefaultTextSetsNothingAndEachLineUncommentedIsValid) {
         }
         uncommented += line + "\n";
     }
-    EXPECT_EQ(settings, 5 + PAD_ACTIONS);
+    EXPECT_EQ(settings, 5 + PAD_ACTIONS + KEYMAP_GAME_KEYS);
+    const std::string default_keys = keymap_describe();
     Parsed q = parse(uncommented);
     EXPECT_EQ(q.err, "");
     EXPECT_EQ(summary(q.o), "fullscreen=0 scale=0 fill=0 sound=1 focus=1 pad=11,12,13,14,0,1,2,6,");
+    EXPECT_EQ(keymap_describe(), default_keys) << "the [keys] lines name today's keys";
 }
 
 TEST(ConfigFile, PlaceFollowsXdgConfigHomeThenHome) {

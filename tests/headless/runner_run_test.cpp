@@ -4,7 +4,9 @@
 // options). Each run ends its process, so it runs as a death test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -75,6 +77,31 @@ TEST(RunnerRun, AProgramThatReturnsEndsWithStatus0) {
     EXPECT_EXIT(run({"--sound-log", "s.txt"}, [] { cprintf("bye\n\r"); }), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_file("out.txt"), "bye\n");
     EXPECT_TRUE(read_file("s.txt").empty());
+}
+
+// The speaker's changes go only where --sound-log sends them: into a file
+// that replaces the old one whole, with nothing left beside it, and never
+// into memory (a run of any length stays flat).
+TEST(RunnerRun, TheSoundLogStreamsToItsFileAndNothingIsKept) {
+    ScratchDir dir;
+    auto beeps_then_checks_memory = [] {
+        for (int i = 0; i < 100; i++) {
+            sound(440 + i);
+            delay(1);
+        }
+        nosound();
+        pc_exit(hl_sound_log().empty() ? 0 : 7);
+    };
+    EXPECT_EXIT(run({}, beeps_then_checks_memory), ::testing::ExitedWithCode(0), "");
+    write_file("s.txt", std::string(100000, 'x'));
+    EXPECT_EXIT(run({"--sound-log", "s.txt"}, beeps_then_checks_memory), ::testing::ExitedWithCode(0), "");
+    std::string log = read_file("s.txt");
+    EXPECT_EQ(log.compare(0, 10, "0.000 440\n"), 0) << log.substr(0, 40);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 101);
+    EXPECT_EQ(log.substr(log.size() - 3), " 0\n") << "ends with the silence";
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) entries += e.path().filename() != "out.txt";
+    EXPECT_EQ(entries, 1) << "only s.txt: no temporary file is left";
 }
 
 TEST(RunnerRun, WaitingForAKeyAfterTheScriptEndsTheRunWith3) {

@@ -120,6 +120,7 @@ TEST(KeyScript, KeysThatArriveWhileTheBufferIsFullAreLost) {
 
 TEST(Reset, AFreshProgramForgetsEverything) {
     hl_reset();
+    hl_sound_log_keep(1);
     hl_script_add(100, 'x', 0);
     kb_push('y', 0);
     sound(440);
@@ -137,6 +138,9 @@ TEST(Reset, AFreshProgramForgetsEverything) {
     EXPECT_EQ(hl_script_remaining(), 0);
     EXPECT_EQ(kb_count(), 0);
     EXPECT_TRUE(hl_sound_log().empty());
+    sound(440);
+    nosound();
+    EXPECT_TRUE(hl_sound_log().empty()) << "a fresh program keeps no speaker changes";
     EXPECT_EQ(dos_rand(), 346);
     RunResult r = run_catching([] { delay(6000); });  // past both ticks and the old limit
     EXPECT_FALSE(r.exited) << "no tick limit left";
@@ -207,6 +211,7 @@ TEST(RunnerArgs, BadCommandLinesAreRefused) {
 
 TEST(SoundLog, OneLinePerChangeInMillisecondsWithMicrosecondDigits) {
     hl_reset();
+    hl_sound_log_keep(1);
     delay(12);
     sound(440);
     sound(880);

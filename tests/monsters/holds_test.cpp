@@ -437,6 +437,7 @@ TEST(ChaserCatch, KillPlayerSoundsDeathAndWaitsASecond) {
     fresh_world();
     build_grid({"#######", "       ", "#######"});
     sound_on = 1;
+    hl_sound_log_keep(1);
     hl_sound_log_clear();
     put_player(14, 7);
     put_chaser(12, 7, DIR_RIGHT);

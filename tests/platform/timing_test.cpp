@@ -248,6 +248,7 @@ TEST(Polling, TickCallbacksRunOnceAtTheFirstWaitAtOrPastTheirTick) {
 
 TEST(Speaker, TimedTonesKeepTheirDelaysToTheMillisecond) {
     hl_reset();
+    hl_sound_log_keep(1);
     delay(10);
     for (unsigned f : {440u, 880u, 220u}) {
         sound(f);
@@ -275,6 +276,7 @@ TEST(Speaker, TimedTonesKeepTheirDelaysToTheMillisecond) {
 
 TEST(Speaker, AChirpWithoutDelaysLastsItsCallsAndBlocksUntilItEnds) {
     hl_reset();
+    hl_sound_log_keep(1);
     delay(3);
     long long start = be_now_us();
     for (int i = 20; i <= 295; i++) {
@@ -295,6 +297,7 @@ TEST(Speaker, AChirpWithoutDelaysLastsItsCallsAndBlocksUntilItEnds) {
 
 TEST(Speaker, ADelayAfterAToneStartsWhenTheToneWasSet) {
     hl_reset();
+    hl_sound_log_keep(1);
     sound(500);
     sound(600);
     delay(1);  // starts after the second call's reprogramming time

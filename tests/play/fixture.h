@@ -277,6 +277,7 @@ protected:
     ScratchDir dir;
     void SetUp() override {
         fresh_graphics();
+        hl_sound_log_keep(1);   // the play tests listen to the speaker
         write_data_files();
         ASSERT_EQ(alloc_popup_texts(), 1);
         clear_popups();

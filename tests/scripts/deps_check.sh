@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/deps.sh against a package database and an apt of our own: which
-# dpkg states count as installed, the web packages on request, a bad
-# argument, and the message when another apt keeps its lock.
+# dpkg states count as installed, the light set for building and playing,
+# the test and web packages on request, a bad argument, and the message
+# when another apt keeps its lock.
 # Arguments: BUILD_DIR SOURCE_DIR
 set -uo pipefail
 SRC=${2:?source dir}
@@ -42,7 +43,7 @@ export FAKE_DB=$tmp/db FAKE_APT_LOG=$tmp/apt.log PATH=$tmp/bin:$PATH
 #   package | dpkg-query's answer (VERSION\tSTATE, or unknown) | counted missing (1) or present (0)
 while IFS='|' read -r pkg answer want; do
   printf '%s\t%b\n' "$pkg" "$answer" >"$tmp/db"
-  out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" 2>&1)
+  out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" test 2>&1)
   got=0
   grep -qw -- "$pkg" <<<"$out" && got=1
   [ "$got" = "$want" ] || fail "$pkg as '$answer': counted $([ "$want" = 1 ] && echo present || echo missing): $out"
@@ -65,6 +66,26 @@ rm -f "$tmp/apt.log"
 bash "$DEPS" >/dev/null 2>&1 || fail "all present: status $?"
 [ ! -e "$tmp/apt.log" ] || fail "all present, yet apt ran: $(cat "$tmp/apt.log")"
 
+# With no argument, only what building and playing need: the build tools,
+# the libraries and the font data, and none of the tests' or packaging's.
+printf '%s\tunknown\n' cmake libsdl2-dev libpng-dev zlib1g-dev libinih-dev hershey-fonts-data pkg-config \
+  libgtest-dev clang lintian xvfb debhelper libbenchmark-dev >"$tmp/db"
+out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" 2>&1)
+[ "$out" = "Missing: cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev hershey-fonts-data" ] ||
+  fail "the play set: $out"
+out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" test 2>&1)
+for p in libgtest-dev clang lintian xvfb debhelper libbenchmark-dev; do
+  grep -qw -- "$p" <<<"$out" || fail "'test' does not add $p: $out"
+done
+grep -qw cmake <<<"$out" || fail "'test' leaves out the play set: $out"
+# Every script of the tree that runs deps.sh for the tests asks for them.
+for f in "$SRC"/tools/test.sh "$SRC"/.ci/run; do
+  [ -f "$f" ] || continue
+  if grep -E 'deps\.sh' "$f" | grep -vE 'deps\.sh (test|web)' | grep -qv '^\s*#'; then
+    fail "$(basename "$f") runs deps.sh without 'test': $(grep -n 'deps\.sh' "$f")"
+  fi
+done
+
 # The web packages only on request.
 printf 'emscripten\tunknown\nchromium\tunknown\n' >"$tmp/db"
 out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" 2>&1)
@@ -73,12 +94,12 @@ out=$(ZUMPEK_DEPS_DRY_RUN=1 bash "$DEPS" web 2>&1)
 [ "$out" = "Missing: emscripten chromium" ] || fail "with 'web': $out"
 bash "$DEPS" wbe >"$tmp/out" 2>&1
 st=$?
-[ "$st" -eq 2 ] && grep -q 'usage: tools/deps.sh \[web\]' "$tmp/out" || fail "a bad argument: status $st, $(cat "$tmp/out")"
+[ "$st" -eq 2 ] && grep -qF 'usage: tools/deps.sh [test | web]...' "$tmp/out" || fail "a bad argument: status $st, $(cat "$tmp/out")"
 
 # Another apt holds the lock: apt is asked to wait, then a clear message.
 printf 'lintian\tunknown\n' >"$tmp/db"
 rm -f "$tmp/apt.log"
-ZUMPEK_APT_LOCK_WAIT=7 bash "$DEPS" >"$tmp/out" 2>&1
+ZUMPEK_APT_LOCK_WAIT=7 bash "$DEPS" test >"$tmp/out" 2>&1
 st=$?
 [ "$st" -ne 0 ] || fail "a held lock reported success"
 grep -q -- '-o DPkg::Lock::Timeout=7 install -y -qq --no-install-recommends lintian' "$tmp/apt.log" ||

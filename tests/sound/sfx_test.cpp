@@ -35,6 +35,7 @@ std::vector<unsigned> merged(const std::vector<unsigned>& in) {
 
 std::vector<unsigned> run(const std::function<void()>& fn) {
     hl_reset();
+    hl_sound_log_keep(1);
     sound_on = 1;
     fn();
     EXPECT_FALSE(hl_sound_log().empty());
@@ -69,6 +70,7 @@ class Sweep : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(Sweep, NotesOfEachPassAndTheirLengths) {
     const SweepCase& c = GetParam();
     hl_reset();
+    hl_sound_log_keep(1);
     sound_on = 1;
     long long t0 = be_now_us();
     sfx_sweep(c.start, c.end, c.step, c.tone_ms, c.repeats, c.gap_ms);
@@ -109,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 // same length, never a wild frequency.
 TEST(Sweep, PastZeroEndsInSilence) {
     hl_reset();
+    hl_sound_log_keep(1);
     sound_on = 1;
     sfx_sweep(100, 0, 60, 2, 1, 0);
     EXPECT_EQ(tones(), (std::vector<unsigned>{100, 40}));
@@ -118,6 +121,7 @@ TEST(Sweep, PastZeroEndsInSilence) {
 
 TEST(Sweep, GapIsSilenceBetweenPasses) {
     hl_reset();
+    hl_sound_log_keep(1);
     sound_on = 1;
     sfx_sweep(300, 400, 60, 1, 2, 20);
     const auto& log = hl_sound_log();
@@ -164,6 +168,7 @@ TEST(Effects, NothingAtAllWithSoundOff) {
         sfx_death, sfx_chomp, sfx_bar_drop, sfx_restart, [] { sfx_sweep(2000, 250, 50, 5, 2, 100); }};
     for (const auto& fx : effects) {
         hl_reset();
+        hl_sound_log_keep(1);
         sound_on = 0;
         fx();
         EXPECT_TRUE(hl_sound_log().empty());
@@ -178,6 +183,7 @@ TEST(Effects, NothingAtAllWithSoundOff) {
 // never wrap around and play on for ever.
 TEST(Sweep, LargestRepeatCountEnds) {
     hl_reset();
+    hl_sound_log_keep(1);
     sound_on = 1;
     hl_set_max_ticks(400);   // a sweep that never ends is stopped here
     RunResult r = run_catching([] { sfx_sweep(500, 500, 10, 0, 32767, 0); });

@@ -46,6 +46,7 @@ protected:
         for (auto& t : bar_timers) t.active = 0;
         n_chasers = n_prey = 0;
         setfillstyle(SOLID_FILL, BLACK);
+        hl_sound_log_keep(1);
         hl_sound_log_clear();
     }
     void TearDown() override {

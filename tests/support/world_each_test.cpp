@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
+#include "platform/keymap.h"
 #include "state/state.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 class WorldResetEachTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         pc_faults_clear();
+        keymap_reset();
         world_reset();
     }
     void OnTestProgramEnd(const ::testing::UnitTest&) override { world_free(); }

@@ -57,6 +57,7 @@ TEST(FlushKeys, ConsumesBothBytesOfExtendedKeys) {
 
 TEST(PauseGame, SilencesAndSwallowsTheKeyThatEndsIt) {
     hl_reset();
+    hl_sound_log_keep(1);
     sound(440);
     hl_script_add(5, 0, 77);     // right arrow arrives at tick 5
     hl_script_add(5, 'p', 0x19);

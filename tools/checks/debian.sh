@@ -88,6 +88,18 @@ cp "$R"/usr/share/games/zumpek/* "$TMP/run/"
 "$R/usr/bin/zumpek-headless" --dir "$TMP/run" --max-ticks 400 --shot-at-exit "$TMP/menu.png" >/dev/null 2>&1
 st=$?
 [ "$st" -eq 3 ] && [ -s "$TMP/menu.png" ] || fail "the packaged headless game did not reach the menu (status $st)"
+# With no --dir, the packaged tools find the packaged data, and a run as
+# root (this check's user) writes only into the player's directory.
+(cd "$R/.." && find "$R/usr/share/games/zumpek" -printf '%p %s %m %T@\n' | sort) >"$TMP/data.before"
+out=$(cd "$TMP" && HOME="$TMP/home" XDG_DATA_HOME= "$R/usr/bin/zumpek-headless" --replay "$ROOT/tests/replays/death.zrp" 2>&1)
+st=$?
+[ "$st" -eq 0 ] || fail "zumpek-headless --replay from the package: status $st, $out"
+(cd "$TMP" && HOME="$TMP/home" XDG_DATA_HOME= "$R/usr/bin/zumpek-headless" --dir "$R/usr/share/games/zumpek" --max-ticks 100) >/dev/null 2>&1
+[ -s "$TMP/home/.local/share/zumpek/score.scr" ] || fail "the packaged headless game kept no score in the player's directory"
+(cd "$R/.." && find "$R/usr/share/games/zumpek" -printf '%p %s %m %T@\n' | sort) >"$TMP/data.after"
+cmp -s "$TMP/data.before" "$TMP/data.after" || fail "the packaged headless game wrote into the packaged data"
+HOME="$TMP/home" XDG_DATA_HOME= "$R/usr/bin/zumpek-level" check "$R/usr/share/games/zumpek/nivel3.bin" >/dev/null 2>&1 ||
+  fail "zumpek-level check of a packaged level"
 ok "the packaged programs run from a scratch root"
 
 # --- lintian ---------------------------------------------------------------------

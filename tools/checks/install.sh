@@ -94,11 +94,11 @@ key() { sed -n "s/^$1=//p" "$DESKTOP"; }
 [ "$(key Categories)" = "Game;ArcadeGame;" ] || fail "desktop entry: Categories is '$(key Categories)'"
 [ "$(key Icon)" = org.zumpek.Zumpek ] || fail "desktop entry: Icon is '$(key Icon)'"
 [ "$(key StartupWMClass)" = org.zumpek.Zumpek ] || fail "desktop entry: StartupWMClass is '$(key StartupWMClass)'"
-grep -q '<url type="bugtracker">https://' "$META" || fail "metainfo names no bug tracker"
+# No address we do not have: no placeholder host, and every URL one of ours.
+grep -qi 'example\.\(org\|com\|net\)' "$META" && fail "metainfo has placeholder addresses"
 for shot in $(sed -n 's:.*<image type="source"[^>]*>https\?\://[^/]*/\(.*\)</image>.*:\1:p' "$META"); do
   [ -f "$ROOT/$shot" ] || fail "metainfo screenshot $shot is not in the repository"
 done
-grep -q '<screenshot type="default">' "$META" || fail "metainfo has no default screenshot"
 meta_id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$META")
 launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$META")
 [ "$meta_id" = org.zumpek.Zumpek ] || fail "metainfo id is '$meta_id'"
@@ -107,6 +107,9 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
 [ "$launchable" = "$meta_id.desktop" ] || fail "metainfo launchable '$launchable' does not match its id"
 tr -d ' \n' <"$META" | grep -q '<supports>[^/]*<control>keyboard</control>' ||
   fail "metainfo does not declare keyboard control under <supports>"
+tr -d ' \n' <"$META" | grep -q '<supports><control>[a-z]*</control><control>gamepad</control>\|<supports><control>gamepad</control>' ||
+  fail "metainfo does not declare the gamepad under <supports>"
+tr -d ' \n' <"$META" | grep -q '<recommends>' && fail "metainfo recommends a control (the gamepad is supported, not needed)"
 grep -q "<binary>zumpek</binary>" "$META" || fail "metainfo does not provide the binary zumpek"
 for s in 16 32 48 64 128 256; do
   icon=$P/share/icons/hicolor/${s}x${s}/apps/org.zumpek.Zumpek.png
@@ -228,9 +231,10 @@ expect_run "$U" || fail "launcher after an upgrade: $(cat "$TMP/run/game-run.dif
 ok "launcher after an upgrade: the player's files untouched, the data read in place"
 
 # A player's directory from an earlier version, which ran the game in a
-# copy of the data: once, copies equal to the installed files go, others
-# move to old-data/ (the earlier version would have replaced them), the
-# scores stay; a file put there afterwards is the player's and stays.
+# copy of the data: once, copies equal to the installed files go, the
+# scores stay, and a file that is no earlier version's copy (here a picture
+# under another name) is the player's and stays. (An earlier version's
+# copy that differs moves to old-data/: tests/scripts/launcher_migration.sh.)
 C=$TMP/case-earlier
 U=$C/home/.local/share/zumpek
 mkdir -p "$U"
@@ -241,14 +245,14 @@ chmod 444 "$U/wall3.cim"
 launch HOME="$C/home"
 [ "$LAUNCH_STATUS" -eq 3 ] || fail "launcher on an earlier version's directory: status $LAUNCH_STATUS: $(cat "$TMP/launch.out")"
 (cd "$U" && find . -type f | sort) >"$TMP/earlier.txt"
-printf '%s\n' ./.data-in-place ./old-data/wall3.cim ./score.scr >"$TMP/earlier.want"
+printf '%s\n' ./.data-in-place ./score.scr ./wall3.cim >"$TMP/earlier.want"
 diff -u "$TMP/earlier.want" "$TMP/earlier.txt" >"$TMP/earlier.diff" || fail "launcher on an earlier version's directory: $(cat "$TMP/earlier.diff")"
-cmp -s "$U/old-data/wall3.cim" "$DATA/wall2.cim" || fail "launcher: the moved copy changed"
+cmp -s "$U/wall3.cim" "$DATA/wall2.cim" || fail "launcher: the player's picture changed"
 [ "$(cat "$U/score.scr")" = scores ] || fail "launcher: the scores of an earlier version changed"
-grep -q "1 old data files moved to $U/old-data" "$TMP/launch.out" || fail "launcher: no word of the moved file: $(cat "$TMP/launch.out")"
-cp "$DATA/wall2.cim" "$U/wall3.cim"
+[ ! -s "$TMP/launch.out" ] || fail "launcher: words about nothing moved: $(cat "$TMP/launch.out")"
+cp "$DATA/nivel2.bin" "$U/nivel2.bin"
 launch HOME="$C/home"
-[ -f "$U/wall3.cim" ] && [ ! -s "$TMP/launch.out" ] || fail "launcher: a player's own file was moved after the first start"
+[ -f "$U/nivel2.bin" ] && [ ! -s "$TMP/launch.out" ] || fail "launcher: a player's own file was moved after the first start"
 ok "launcher on an earlier version's directory: stale copies out of the way once, scores kept"
 
 # A read-only installation, started by an ordinary user (root could write

@@ -15,8 +15,16 @@
 #include "files/files.h"
 #include "level_format.h"
 #include "platform/dos.h"
+#include "platform/file_notes.h"
+#include "platform/headless/data_dirs.h"
 #include "play/play.h"
 #include "state/world.h"
+
+// Where the install puts the data, relative to this program (set by the
+// install rules).
+#ifndef ZP_DATA_FROM_BIN
+#define ZP_DATA_FROM_BIN "../share/zumpek/data"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -227,6 +235,7 @@ int run_loader(const std::string& bytes, int number, const fs::path& tile, std::
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, 1);
     loader_sink = &printed;
+    pc_note_quiet(1);   // the refusal is in the report already
     pc_capture_output(loader_output);
     pc_set_exit_hook(loader_exit_hook);
     int status = 0;
@@ -236,6 +245,7 @@ int run_loader(const std::string& bytes, int number, const fs::path& tile, std::
         status = e.status;
     }
     pc_set_exit_hook(nullptr);
+    pc_note_quiet(0);
     pc_capture_output(nullptr);
     loader_sink = nullptr;
     std::fflush(stdout);
@@ -429,11 +439,26 @@ int check_level(const std::string& path, const std::string& data_dir_arg) {
         rep.fail(error);
         return 1;
     }
-    std::string data_dir = data_dir_arg;
-    if (data_dir.empty()) {
-        data_dir = fs::path(path).parent_path().string();
-        if (data_dir.empty()) data_dir = ".";
+    // Where the files it names are looked for: the directory given, or else
+    // the level's own, then the player's directory and the installed data
+    // under it, as the game reads them.
+    std::vector<std::string> dirs;
+    if (!data_dir_arg.empty()) {
+        dirs.push_back(data_dir_arg);
+    } else {
+        std::string own = fs::path(path).parent_path().string();
+        dirs.push_back(own.empty() ? "." : own);
+        std::error_code ec;
+        for (const std::string& d : {hl_player_dir(), hl_installed_data_dir(ZP_DATA_FROM_BIN)})
+            if (!d.empty() && fs::is_directory(d, ec) && !fs::equivalent(d, dirs[0], ec)) dirs.push_back(d);
     }
+    std::string data_dir = dirs[0];
+    for (size_t i = 1; i < dirs.size(); i++) data_dir += (i + 1 == dirs.size() ? " or " : ", ") + dirs[i];
+    auto find_in_dirs = [&dirs](const std::string& name, fs::path& found) {
+        for (const std::string& d : dirs)
+            if (find_file(d, name, found)) return true;
+        return false;
+    };
 
     // The name gives the file number; the tag must be that number's.
     std::string base = lower(fs::path(path).filename().string());
@@ -477,11 +502,11 @@ int check_level(const std::string& path, const std::string& data_dir_arg) {
     check_bar_timers(rep, l);
 
     fs::path tile_path, found;
-    if (!find_file(data_dir, l.tile, tile_path))
+    if (!find_in_dirs(l.tile, tile_path))
         rep.fail("wall tile file " + l.tile + " is not in " + data_dir);
     for (const auto* list : {&l.chasers, &l.prey})
         for (const auto& m : *list)
-            if (!find_file(data_dir, m.sprite, found))
+            if (!find_in_dirs(m.sprite, found))
                 rep.fail("sprite-set file " + m.sprite + " is not in " + data_dir);
 
     std::string printed;

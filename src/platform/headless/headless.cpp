@@ -17,6 +17,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/keymap.h"
 #include "platform/pc_core.h"
 #include "platform/replay.h"
 
@@ -30,12 +31,17 @@ std::vector<ScriptKey> script;   // sorted by tick, in order of adding within a 
 size_t script_next = 0;          // first keystroke not yet delivered
 std::vector<TickCall> tick_calls;
 int32_t max_ticks = 0;
-std::vector<HlTone> sound_log;
+std::vector<HlTone> sound_log;   // only while sound_keep
+bool sound_keep = false;
+std::FILE* sound_stream = nullptr;
 
 void deliver_keys() {
     int32_t tick = pc_ticks_at(now_us);
     while (script_next < script.size() && script[script_next].tick <= tick) {
-        kb_push(script[script_next].ascii, script[script_next].scan);
+        // A scripted key is a key pressed: bound as the player chose.
+        int ascii = script[script_next].ascii, scan = script[script_next].scan;
+        keymap_translate(&ascii, &scan);
+        kb_push(ascii, scan);
         script_next++;
     }
     kb_update(now_us);
@@ -111,7 +117,10 @@ int be_open_display() { return 0; }
 void be_close_display() {}
 void be_present_now() {}
 
-void be_speaker(long long t_us, unsigned hz) { sound_log.push_back(HlTone{t_us, hz}); }
+void be_speaker(long long t_us, unsigned hz) {
+    if (sound_keep) sound_log.push_back(HlTone{t_us, hz});
+    if (sound_stream) std::fputs(hl_sound_log_line(HlTone{t_us, hz}).c_str(), sound_stream);
+}
 
 void be_shutdown() {}
 
@@ -123,6 +132,10 @@ void hl_reset() {
     tick_calls.clear();
     max_ticks = 0;
     sound_log.clear();
+    sound_log.shrink_to_fit();
+    sound_keep = false;
+    sound_stream = nullptr;
+    keymap_reset();
     kb_clear();
     kb_release_all();
     pc_core_reset();
@@ -255,3 +268,11 @@ void hl_at_tick(int32_t tick, void (*fn)(void* arg), void* arg) {
 
 const std::vector<HlTone>& hl_sound_log() { return sound_log; }
 void hl_sound_log_clear() { sound_log.clear(); }
+void hl_sound_log_keep(int on) { sound_keep = on != 0; }
+void hl_sound_log_stream(std::FILE* f) { sound_stream = f; }
+
+std::string hl_sound_log_line(const HlTone& t) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld.%03lld %u\n", t.t_us / 1000, t.t_us % 1000, t.hz);
+    return line;
+}

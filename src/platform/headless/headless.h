@@ -2,12 +2,13 @@
 // benchmarks. Virtual time: it moves only when the program waits.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 // Back to the state of a fresh program: virtual time 0, BIOS tick 0, empty key
-// script and key buffer, empty sound log, graphics reset (not in graphics
-// mode), rand seed 1, no max-ticks limit.
+// script and key buffer, empty sound log that keeps nothing and goes nowhere,
+// graphics reset (not in graphics mode), rand seed 1, no max-ticks limit.
 void hl_reset();
 
 // Key script: the keystroke becomes available when the BIOS tick count
@@ -36,9 +37,19 @@ void hl_set_max_ticks(int32_t ticks);
 void hl_at_tick(int32_t tick, void (*fn)(void* arg), void* arg);
 
 // Every speaker change: virtual time in microseconds and frequency (0 = off).
+// A run of any length keeps none of them unless asked: a test keeps them in
+// memory (hl_sound_log_keep), the runner's --sound-log streams them to a
+// file (hl_sound_log_stream). Both end with hl_reset.
 struct HlTone { long long t_us; unsigned hz; };
+void hl_sound_log_keep(int on);
+// Each change as a line of text (hl_sound_log_line) to `f`, or nowhere for
+// null. The caller owns the file.
+void hl_sound_log_stream(std::FILE* f);
 const std::vector<HlTone>& hl_sound_log();
 void hl_sound_log_clear();
+// One change as the sound log's text: "MS HZ\n", the virtual time in
+// milliseconds with three decimals (the changes of a chirp are 0.06 ms apart).
+std::string hl_sound_log_line(const HlTone& t);
 
 // The screen as shown (palette and background colour applied) as a PNG.
 int hl_write_png(const char* path);   // 1 on success

@@ -7,10 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/file_notes.h"
+#include "platform/headless/data_dirs.h"
 #include "platform/headless/headless.h"
+#include "platform/options.h"
 #include "platform/replay.h"
 
 namespace {
@@ -36,13 +40,22 @@ bool parse_tick_file(const std::string& s, HlTickFile* out) {
 }  // namespace
 
 const char* hl_runner_usage() {
-    return "usage: zumpek-headless [--dir DIR] [--keys FILE] [--shot TICK:FILE.png]...\n"
-           "                       [--dump TICK:FILE.json]... [--shot-at-exit FILE.png]\n"
-           "                       [--sound-log FILE] [--max-ticks N] [--record FILE.zrp]\n"
-           "                       [--replay FILE.zrp] [--dump-at-exit FILE.json]\n"
-           "Runs the game with virtual time and no window. Key script lines are\n"
-           "\"TICK KEY [KEY...]\"; '#' starts a comment. --record keeps the run as a\n"
-           "replay; --replay plays one back (instead of --keys) as fast as it goes.\n"
+    return "usage: zumpek-headless [--dir DIR] [--keep-nothing] [--config FILE] [--keys FILE]\n"
+           "                       [--shot TICK:FILE.png]... [--dump TICK:FILE.json]...\n"
+           "                       [--shot-at-exit FILE.png] [--sound-log FILE]\n"
+           "                       [--max-ticks N] [--record FILE.zrp] [--replay FILE.zrp]\n"
+           "                       [--dump-at-exit FILE.json]\n"
+           "Runs the game with virtual time and no window. Without --dir it reads the\n"
+           "installed game's data with the player's directory ($XDG_DATA_HOME/zumpek)\n"
+           "over it, as the game does, and keeps its scores there; --dir DIR reads DIR\n"
+           "instead (build/data in a build tree; a build's directory also gets the\n"
+           "scores). --keep-nothing writes only into a temporary directory that is\n"
+           "removed at the end. Nothing is ever written into installed data.\n"
+           "--config FILE reads settings as zumpek.ini has them (the keys of its\n"
+           "[keys] section; the player's own file is never read by itself).\n"
+           "Key script lines are \"TICK KEY [KEY...]\"; '#' starts a comment.\n"
+           "--record keeps the run as a replay; --replay plays one back (instead of\n"
+           "--keys) as fast as it goes.\n"
            "Exit status: the game's own, 2 for bad options, 3 when the game waits for\n"
            "a key after the script ended, 4 at the tick limit. With --replay: 0 when\n"
            "the game ends as recorded, 5 when it does not (the line names the first\n"
@@ -62,6 +75,10 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
             out->help = true;
             continue;
         }
+        if (arg == "--keep-nothing") {
+            out->keep_nothing = true;
+            continue;
+        }
         if (arg.compare(0, 2, "--") != 0) return fail("unexpected argument \"" + arg + "\"");
         std::string name = arg, value;
         bool has_value = false;
@@ -71,7 +88,7 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
             value = arg.substr(eq + 1);
             has_value = true;
         }
-        static const char* const known[] = {"--dir", "--keys", "--shot", "--dump",
+        static const char* const known[] = {"--dir", "--config", "--keys", "--shot", "--dump",
                                             "--shot-at-exit", "--sound-log", "--max-ticks",
                                             "--record", "--replay", "--dump-at-exit"};
         bool is_known = false;
@@ -85,6 +102,8 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
 
         if (name == "--dir") {
             out->dir = value;
+        } else if (name == "--config") {
+            out->config = value;
         } else if (name == "--keys") {
             out->keys = value;
         } else if (name == "--shot" || name == "--dump") {
@@ -113,11 +132,7 @@ int hl_runner_parse(int argc, const char* const* argv, HlRunnerOptions* out, std
 
 std::string hl_sound_log_text() {
     std::string out;
-    char line[48];
-    for (const HlTone& t : hl_sound_log()) {
-        std::snprintf(line, sizeof line, "%lld.%03lld %u\n", t.t_us / 1000, t.t_us % 1000, t.hz);
-        out += line;
-    }
+    for (const HlTone& t : hl_sound_log()) out += hl_sound_log_line(t);
     return out;
 }
 
@@ -126,6 +141,45 @@ namespace {
 
 HlRunnerOptions run_opts;
 int replay_status = -1;   // the playback's verdict, which replaces the game's status
+
+// --sound-log: the changes go straight into a file made beside the one asked
+// for, which takes its place when the run ends; memory stays flat however
+// long the run.
+std::FILE* sound_file = nullptr;
+std::string sound_tmp;
+
+bool open_sound_log(const std::string& path) {
+    sound_tmp = path + ".XXXXXX";
+    int fd = mkstemp(sound_tmp.data());
+    if (fd >= 0) {   // the mode a file written plainly would get, not mkstemp's 0600
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    if (fd < 0 || !(sound_file = fdopen(fd, "wb"))) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(sound_tmp.c_str());
+        }
+        sound_tmp.clear();
+        return false;
+    }
+    hl_sound_log_stream(sound_file);
+    return true;
+}
+
+void close_sound_log(const std::string& path) {
+    if (!sound_file) return;
+    hl_sound_log_stream(nullptr);
+    bool ok = std::fflush(sound_file) == 0 && !std::ferror(sound_file);
+    ok = std::fclose(sound_file) == 0 && ok;
+    sound_file = nullptr;
+    if (!ok || std::rename(sound_tmp.c_str(), path.c_str()) != 0) {
+        unlink(sound_tmp.c_str());
+        std::fprintf(stderr, "zumpek-headless: cannot write %s\n", path.c_str());
+    }
+    sound_tmp.clear();
+}
 
 std::string absolute(const std::string& path) {
     if (path.empty()) return path;
@@ -153,15 +207,79 @@ void take_dump(void* arg) {
 
 // The program has ended: the files asked for at the end, then the real exit
 // with the program's own status.
+std::string scratch_dir;   // --keep-nothing: removed at the end
+
 void finish(int status) {
     if (replay_status >= 0) status = replay_status;
     if (!run_opts.dump_at_exit.empty()) write_text(run_opts.dump_at_exit, hl_dump_json());
     if (!run_opts.shot_at_exit.empty() && !hl_write_png(run_opts.shot_at_exit.c_str()))
         std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.shot_at_exit.c_str());
-    if (!run_opts.sound_log.empty()) write_text(run_opts.sound_log, hl_sound_log_text());
+    close_sound_log(run_opts.sound_log);
     std::fflush(stdout);
     std::fflush(stderr);
+    if (!scratch_dir.empty() && chdir("/") == 0) hl_remove_tree(scratch_dir);
     std::exit(status);
+}
+
+// The game's directories (see hl_runner_main); 0 with a line on standard
+// error when they cannot be had.
+int enter_dirs(const char* installed_rel, const std::string& dir_given) {
+    std::string installed = installed_rel ? hl_installed_data_dir(installed_rel) : std::string();
+    std::string data;         // read under the game's own files; "" = none
+    std::string own;          // where the game runs, reads first and writes; "" = here
+    bool player = false;      // `own` is the player's directory over installed data
+    if (!run_opts.dir.empty()) {
+        struct stat st;
+        if (stat(run_opts.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", dir_given.c_str());
+            return 0;
+        }
+        player = installed_rel && hl_is_installed_dir(run_opts.dir, installed);
+        (player ? data : own) = run_opts.dir;
+    } else if (installed_rel) {
+        if (installed.empty()) {
+            std::fprintf(stderr, "zumpek-headless: no installed game data beside this program (%s); "
+                                 "give --dir DIR (build/data in a build tree)\n", installed_rel);
+            return 0;
+        }
+        data = installed;
+        player = true;
+    }
+    if (player) {
+        own = hl_player_dir();
+        if (own.empty() && !run_opts.keep_nothing) {
+            std::fprintf(stderr, "zumpek-headless: neither XDG_DATA_HOME nor HOME is set "
+                                 "(--keep-nothing runs without the player's directory)\n");
+            return 0;
+        }
+        if (!run_opts.keep_nothing && !hl_make_player_dir(own)) {
+            std::fprintf(stderr, "zumpek-headless: cannot use the directory %s: %s\n", own.c_str(),
+                         std::strerror(errno));
+            return 0;
+        }
+    }
+    if (run_opts.keep_nothing) {
+        // A copy of the files the run would write beside (the player's, or
+        // the build directory's whole), so it sees them as they are.
+        std::string from = own.empty() ? "." : own;
+        if (!player) data = from;
+        scratch_dir = hl_scratch_copy(from);
+        if (scratch_dir.empty()) {
+            std::fprintf(stderr, "zumpek-headless: cannot make a temporary directory\n");
+            return 0;
+        }
+        own = scratch_dir;
+    }
+    if (!own.empty() && chdir(own.c_str()) != 0) {
+        std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", own.c_str());
+        return 0;
+    }
+    static std::string data_abs, own_abs;
+    data_abs = absolute(data);
+    own_abs = absolute(".");
+    pc_options.data_dir = data.empty() ? nullptr : data_abs.c_str();
+    pc_options.user_dir = player || run_opts.keep_nothing ? own_abs.c_str() : nullptr;
+    return 1;
 }
 
 // The playback has ended: say how, and end with its status.
@@ -177,7 +295,8 @@ void replay_finished(int status, const std::string& line, int at_exit) {
 
 }  // namespace
 
-int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump) {
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump, const char* installed_data,
+                   HlConfigFn config) {
     std::string error;
     replay_status = -1;
     replay_set_finish_handler(nullptr);
@@ -201,24 +320,44 @@ int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn 
     for (HlTickFile& tf : run_opts.dumps) tf.path = absolute(tf.path);
 
     hl_reset();
+    if (!run_opts.config.empty()) {
+        std::string problems;
+        if (!config) {
+            std::fprintf(stderr, "zumpek-headless: --config is not known to this program\n");
+            return 2;
+        }
+        if (!config(absolute(run_opts.config).c_str(), &problems)) {
+            std::fprintf(stderr, "%s", problems.c_str());
+            return 2;
+        }
+    }
     if (!run_opts.keys.empty() && !hl_script_load(run_opts.keys.c_str(), &error)) {
         std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
         return 2;
     }
-    if (!run_opts.dir.empty() && chdir(run_opts.dir.c_str()) != 0) {
-        std::fprintf(stderr, "zumpek-headless: cannot enter the directory %s\n", run_opts.dir.c_str());
-        return 2;
-    }
+    const std::string dir_given = run_opts.dir;
+    run_opts.dir = absolute(run_opts.dir);
+    auto leave = [](int status) {   // before the game: the temporary directory goes
+        if (!scratch_dir.empty() && chdir("/") == 0) hl_remove_tree(scratch_dir);
+        scratch_dir.clear();
+        return status;
+    };
+    if (!enter_dirs(installed_data, dir_given)) return leave(2);
+    pc_note_data_option("--dir");
     if (!run_opts.replay.empty()) {
         if (!replay_play(run_opts.replay.c_str(), &error)) {
             std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
-            return 1;
+            return leave(1);
         }
         replay_set_finish_handler(replay_finished);
     }
     if (!run_opts.record.empty() && !replay_record_to(run_opts.record.c_str(), &error)) {
         std::fprintf(stderr, "zumpek-headless: %s\n", error.c_str());
-        return 2;
+        return leave(2);
+    }
+    if (!run_opts.sound_log.empty() && !open_sound_log(run_opts.sound_log)) {
+        std::fprintf(stderr, "zumpek-headless: cannot write %s\n", run_opts.sound_log.c_str());
+        return leave(2);
     }
     hl_set_max_ticks(run_opts.max_ticks);
     hl_set_dump(dump);

@@ -10,7 +10,9 @@
 struct HlTickFile { int32_t tick; std::string path; };
 
 struct HlRunnerOptions {
-    std::string dir;            // --dir: run the game in this directory
+    std::string dir;            // --dir: the game's data (and its own files, unless installed)
+    bool keep_nothing = false;  // --keep-nothing: write into a temporary directory only
+    std::string config;         // --config FILE: the player's settings (its [keys])
     std::string keys;           // --keys: key script file
     std::vector<HlTickFile> shots;   // --shot TICK:FILE.png
     std::vector<HlTickFile> dumps;   // --dump TICK:FILE.json
@@ -37,9 +39,24 @@ const char* hl_runner_usage();
 // and the sound log have been written. A replay ends with 0 when the game
 // ends in the recorded state, 5 when a field differs, 6 when a data file
 // differs, and 1 (before the game starts) when the replay cannot be read.
-int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump = nullptr);
+//
+// Directories: `installed_data` (the installed data's place relative to the
+// program, as the build knows it; null for a program with no installed
+// data) lets the runner find the game without --dir, and keeps it from
+// writing into an installed data directory: the game then reads that
+// directory with the player's own (hl_player_dir) over it and writes only
+// into the player's. A --dir that is not installed data is a build's or a
+// copy's: the game runs in it, reading and writing there. --keep-nothing
+// sends every write into a temporary directory (holding copies of the
+// player's files, so the run sees the same) that is removed at the end.
+//
+// --config FILE is read by `config` (the game's own config reader; null:
+// the option is refused), which returns 1, or 0 with the problems in its
+// string; a run never reads the player's zumpek.ini by itself.
+typedef int (*HlConfigFn)(const char* path, std::string* problems);
+int hl_runner_main(int argc, const char* const* argv, void (*entry)(), HlDumpFn dump = nullptr,
+                   const char* installed_data = nullptr, HlConfigFn config = nullptr);
 
-// The sound log as text: one line "MS HZ" per speaker change, the virtual
-// time in milliseconds with three decimals (the changes of a chirp are
-// 0.06 ms apart).
+// The sound log kept in memory (hl_sound_log_keep) as text: one line "MS HZ"
+// per speaker change (hl_sound_log_line). --sound-log writes the same lines.
 std::string hl_sound_log_text();
