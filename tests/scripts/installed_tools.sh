@@ -52,7 +52,7 @@ run() {
   [ "$st" -eq "$want" ] || fail "zumpek-headless $* ended with $st, not $want: $(cat "$TMP/err")"
 }
 
-# The README's replay command, as written, for the installed game.
+# The README's replay command, word for word, for the installed game.
 run 0 --replay "$SRC/tests/replays/death.zrp"
 grep -q "the replay ends as recorded" "$TMP/err" || fail "--replay: $(cat "$TMP/err")"
 same_data "--replay"
