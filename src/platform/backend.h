@@ -1,6 +1,6 @@
 // The seam between the platform core and a backend (SDL window or headless).
 // Exactly one backend is linked into each executable. The game never calls
-// these; the platform core does.
+// these; the platform core does, through `pc_backend` (at the end).
 #pragma once
 #include <cstdint>
 
@@ -35,3 +35,51 @@ void be_speaker(long long t_us, unsigned hz);
 
 // Called by pc_exit before the process ends: close window and audio.
 void be_shutdown();
+
+// ---- The backend as the core reaches it ----
+// The core calls the backend only through `pc_backend`: the linked backend's
+// functions above, or a layer put over them that forwards to them. The
+// replay is that layer (replay.h): recording, it notes what the backend
+// delivered; playing back, it feeds the game what the recording got.
+//
+// Not all of the game's input passes through a backend call: the game asks
+// the core for keys (kbhit, getch), reads the BIOS clock and opens files, and
+// the core answers those itself. The table therefore also has the passages
+// where the core tells a layer of these; without a layer they do nothing.
+struct PcBackend {
+    long long (*now_us)();
+    void (*wait_until)(long long t_us, int wake_on_key);
+    void (*pump)();
+    void (*idle_for_key)();
+    int (*open_display)();
+    void (*close_display)();
+    void (*speaker)(long long t_us, unsigned hz);
+    void (*shutdown)();
+
+    // A key query (kbhit: 1, getch: 0) begins / ends.
+    void (*query_begin)(int is_kbhit);
+    void (*query_end)();
+    // A keystroke entered the key buffer.
+    void (*key_taken)(int ascii, int scan);
+    // The game read the BIOS clock.
+    void (*clock_read)();
+    // dos_open: the handle the game gets for `name`, which the core opened
+    // as `fd` (< 0: not found). Without a layer, `fd`.
+    int (*file_opened)(const char* name, int fd);
+    // 1 while the game's writes must go nowhere: dos_creat and its kind then
+    // hand out scratch_file() (a handle nobody can name, or -1), and
+    // renames, deletes and attribute changes succeed doing nothing.
+    int (*writes_held)();
+    int (*scratch_file)();
+    // The window was closed / pc_exit began (before anything is closed).
+    void (*quit_requested)();
+    void (*program_exit)(int status);
+    // pc_core_reset: the layer forgets its run and takes itself away.
+    void (*reset)();
+    // 1 while the keys come from the layer: the backend must not end the
+    // run for want of keys of its own (the headless key script).
+    int (*feeds_keys)();
+};
+// The linked backend alone, and what the core calls (never null).
+extern const PcBackend pc_backend_linked;
+extern const PcBackend* pc_backend;

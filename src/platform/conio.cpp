@@ -11,7 +11,6 @@
 #include "platform/cp437.h"
 #include "platform/keymap.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 
 // ===================================================================
 // Keyboard
@@ -42,7 +41,7 @@ int kb_push(int ascii, int scan) {
     kb_ring[(kb_head + kb_used) % KB_CAPACITY] = Keystroke{ascii & 0xFF, scan & 0xFF};
     kb_used++;
     pc_poll_activity();
-    replay_key_pushed(ascii, scan);
+    pc_backend->key_taken(ascii, scan);
     return 1;
 }
 
@@ -96,15 +95,14 @@ long long kb_next_repeat_us() { return held_active ? held.next_us : -1; }
 
 // Idling for a key. A getch waits for nothing else; a kbhit loop that has
 // read neither the clock nor the retrace since its last idle neither. A
-// replay being played puts in here the key its recording got in this wait.
+// layer over the backend (a replay being played) may put in here the key its
+// recording got in this wait.
 namespace {
 void idle_for_key(bool getch_wait) {
     const long reads = pc_clock_reads();
     idle_key_only = getch_wait || reads == clock_reads_at_idle;
     clock_reads_at_idle = reads;
-    replay_idle_begin();
-    if (!replay_idle_key()) be_idle_for_key();
-    replay_idle_end();
+    pc_backend->idle_for_key();
     idle_key_only = 0;
 }
 }  // namespace
@@ -114,7 +112,7 @@ int pc_idle_is_key_only() { return idle_key_only; }
 namespace {
 int kbhit_now() {
     if (kb_pending_scan >= 0) return 1;
-    be_pump();
+    pc_backend->pump();
     if (kb_used > 0) return 1;
     if (pc_poll_repeat(PC_POLL_KBHIT, 0)) {
         idle_for_key(false);
@@ -130,7 +128,7 @@ int getch_now() {
         pc_poll_activity();
         return scan;
     }
-    be_pump();
+    pc_backend->pump();
     while (kb_used == 0) {
         idle_for_key(true);
         pc_poll_waited(PC_POLL_KBHIT);
@@ -150,16 +148,16 @@ int getch_now() {
 
 // Every call is a key query: what a replay counts its keys by.
 int kbhit() {
-    replay_query_begin(1);
+    pc_backend->query_begin(1);
     int r = kbhit_now();
-    replay_query_end();
+    pc_backend->query_end();
     return r;
 }
 
 int getch() {
-    replay_query_begin(0);
+    pc_backend->query_begin(0);
     int r = getch_now();
-    replay_query_end();
+    pc_backend->query_end();
     return r;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/backend.h"
 #include "platform/conio.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 
 // ---- rand ----
 namespace {
@@ -118,7 +117,7 @@ void pc_set_exit_hook(PcExitHook hook) { exit_hook = hook; }
 void pc_set_error_display(void (*show)(const char* text)) { error_display = show; }
 
 void pc_exit(int status) {
-    replay_program_exit(status);
+    pc_backend->program_exit(status);
     if (status != 0 && error_display && !last_printed.empty()) {
         void (*show)(const char*) = error_display;
         error_display = nullptr;   // once, even should showing it fail and exit again
@@ -126,7 +125,7 @@ void pc_exit(int status) {
         show(last_printed.c_str());
     }
     last_printed.clear();
-    be_shutdown();
+    pc_backend->shutdown();
     if (con_wrote_colours()) {
         static const char reset[] = "\x1b[0m";
         pc_out_write(reset, sizeof reset - 1);
@@ -142,7 +141,7 @@ void pc_exit(int status) {
 void pc_set_quit_handler(void (*handler)()) { quit_handler = handler; }
 
 void pc_quit_requested() {
-    replay_quit_requested();
+    pc_backend->quit_requested();
     if (quit_handler) quit_handler();
     pc_exit(0);
 }
@@ -153,7 +152,7 @@ void pc_core_reset() {
     pc_files_reset();
     con_reset();
     dos_srand_reset();
-    replay_reset();
+    pc_backend->reset();
     quit_handler = nullptr;
     last_printed.clear();
 }

@@ -16,8 +16,8 @@
 
 #include "platform/dos.h"
 #include "platform/options.h"
+#include "platform/backend.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 
 namespace {
 
@@ -129,12 +129,12 @@ int open_read(const char* path) {
 
 }  // namespace
 
-// A replay records each file the game reads, and on playback checks it or
-// serves it from the recording.
+// A layer over the backend sees each file the game reads: a replay records
+// it, and on playback checks it or serves it from the recording.
 int dos_open(const char* path) {
     int fd = open_read(path);
     const bool absent = open_absent;
-    int r = replay_file_opened(path, fd);
+    int r = pc_backend->file_opened(path, fd);
     if (r != fd && fd >= 0) dos_close(fd);
     if (r >= 0) open_handles.insert(r);
     // On playback a file the recording found absent is absent here too.
@@ -146,8 +146,8 @@ int dos_open_absent() { return open_absent ? 1 : 0; }
 
 int dos_creat(const char* path) {
     if (fault_creat) return -1;
-    if (replay_playing()) {   // a replay writes nothing
-        int fd = replay_scratch_handle();
+    if (pc_backend->writes_held()) {   // a replay playing writes nothing
+        int fd = pc_backend->scratch_file();
         if (fd >= 0) open_handles.insert(fd);
         return fd;
     }
@@ -203,7 +203,7 @@ int dos_close(int handle) {
 }
 
 int dos_setattr(const char* path, int attrib) {
-    if (replay_playing()) return 0;
+    if (pc_backend->writes_held()) return 0;
     std::string name = write_name(path);
     struct stat st;
     if (name.empty() || stat(name.c_str(), &st) != 0) return -1;
@@ -218,7 +218,7 @@ int dos_setattr(const char* path, int attrib) {
 }
 
 int dos_unlink(const char* path) {
-    if (replay_playing()) return 0;
+    if (pc_backend->writes_held()) return 0;
     std::string name = write_name(path);
     if (name.empty()) return -1;
     return unlink(name.c_str()) == 0 ? 0 : -1;
@@ -231,7 +231,7 @@ int dos_flush(int handle) {
 
 int dos_rename(const char* from, const char* to) {
     if (fault_rename) return -1;
-    if (replay_playing()) return 0;
+    if (pc_backend->writes_held()) return 0;
     std::string a = write_name(from), b = replaced_name(to);
     if (a.empty() || b.empty()) return -1;
     // Only a regular file is replaced, and the new one keeps its mode and
@@ -303,10 +303,10 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
     // Beside the file it will replace, wherever writes of that name go.
     const std::string target = replaced_name(path);
     if (target.empty()) return -1;
-    if (replay_playing()) {   // a replay writes nothing: a file in memory
+    if (pc_backend->writes_held()) {   // a replay playing writes nothing: a file in memory
         if (target.size() + 1 > size) return -1;
         std::memcpy(name_out, target.c_str(), target.size() + 1);
-        int fd = replay_scratch_handle();
+        int fd = pc_backend->scratch_file();
         if (fd >= 0) open_handles.insert(fd);
         return fd;
     }

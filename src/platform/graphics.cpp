@@ -285,7 +285,7 @@ void initgraph(int* graphdriver, int* graphmode, const char* path) {
     if (err == grOk) {
         if (g.active) closegraph();
         gfx_reset();
-        if (be_open_display() < 0) err = grNotDetected;
+        if (pc_backend->open_display() < 0) err = grNotDetected;
     }
     if (err != grOk) {
         g.result = err;
@@ -306,7 +306,7 @@ int graphresult() {
 void closegraph() {
     if (!g.active) return;
     g.active = 0;
-    be_close_display();
+    pc_backend->close_display();
 }
 
 int gfx_active() { return g.active; }

@@ -178,59 +178,72 @@ int replay_decode(const uint8_t* b, size_t n, ReplayData* out, std::string* erro
 namespace {
 
 enum Mode { OFF, RECORD, PLAY };
-Mode mode = OFF;
-void (*state_source)(ReplayState*) = nullptr;
-void (*finish_handler)(int, const std::string&, int) = nullptr;
-std::vector<std::string> player_files;
-std::string record_path;   // --record FILE
-std::string keep_dir;      // else DIR/replays/last.zrp and best-RANK.zrp
-bool game_played = false;  // recording: a game was started (else nothing is written)
 
-ReplayData rec;            // being recorded, or being played
-bool ended = false;        // recording: the end has been stamped
-bool finished = false;     // playback: the end has been reached
-size_t next_key = 0;       // playback: first key not yet put in
-std::vector<bool> file_used;
-bool stop_in_wait = false; // playback: the end lies inside the current wait
-bool pushing = false;      // playback puts a key in (not the player)
+// What the program registered: kept by replay_reset.
+struct ReplayProgram {
+    void (*state_source)(ReplayState*) = nullptr;
+    void (*finish_handler)(int, const std::string&, int) = nullptr;
+    std::vector<std::string> player_files;
+};
 
-// Progress of the game.
-uint32_t queries = 0;
-bool in_query = false, query_is_kbhit = false, in_idle = false;
-long long query_start_us = 0;
-uint32_t waits = 0;        // backend waits since the last query ended
-int wait_depth = 0;
-bool after_clock = false;
-uint32_t frames = 0;
+// The replay's whole state, in one record whose fresh value neither records
+// nor plays.
+struct Replay {
+    ReplayProgram program;
+    Mode mode = OFF;
+    std::string record_path;   // --record FILE
+    std::string keep_dir;      // else DIR/replays/last.zrp and best-RANK.zrp
+    bool game_played = false;  // recording: a game was started (else nothing is written)
+
+    ReplayData rec{};          // being recorded, or being played
+    bool ended = false;        // recording: the end has been stamped
+    bool finished = false;     // playback: the end has been reached
+    size_t next_key = 0;       // playback: first key not yet put in
+    std::vector<bool> file_used;
+    bool stop_in_wait = false; // playback: the end lies inside the current wait
+    bool pushing = false;      // playback puts a key in (not the player)
+
+    // Progress of the game.
+    uint32_t queries = 0;
+    bool in_query = false, query_is_kbhit = false, in_idle = false;
+    long long query_start_us = 0;
+    uint32_t waits = 0;        // backend waits since the last query ended
+    int wait_depth = 0;
+    bool after_clock = false;
+    uint32_t frames = 0;
+};
+Replay R;
+
+extern const PcBackend replay_backend;   // the layer, at the end of the file
 
 bool is_player_file(const char* name) {
     const char* base = std::strrchr(name, '/');
     base = base ? base + 1 : name;
-    for (const std::string& p : player_files)
+    for (const std::string& p : R.program.player_files)
         if (strcasecmp(p.c_str(), base) == 0) return true;
     return false;
 }
 
 ReplayState state_now() {
     ReplayState s{};
-    s.frames = frames;
-    if (state_source) state_source(&s);
+    s.frames = R.frames;
+    if (R.program.state_source) R.program.state_source(&s);
     return s;
 }
 
 ReplayEnd end_now(uint8_t how, int status) {
     ReplayEnd e{};
-    e.query = queries;
+    e.query = R.queries;
     e.how = how;
     e.status = int16_t(status);
     e.time_us = be_now_us();
-    if (in_query) {
+    if (R.in_query) {
         e.flags = REPLAY_END_IN_QUERY;
-    } else if (wait_depth > 0) {
+    } else if (R.wait_depth > 0) {
         e.flags = REPLAY_END_IN_WAIT;
-        e.wait = waits;
+        e.wait = R.waits;
     } else {
-        e.wait = waits + 1;
+        e.wait = R.waits + 1;
     }
     return e;
 }
@@ -361,7 +374,7 @@ bool write_file(const std::string& path, const ReplayData& d) {
     return write_shifting(std::vector<std::string>{path}, 0, d);
 }
 
-std::string replays_dir_name() { return (keep_dir.empty() ? std::string(".") : keep_dir) + "/replays"; }
+std::string replays_dir_name() { return (R.keep_dir.empty() ? std::string(".") : R.keep_dir) + "/replays"; }
 
 // The folder of kept replays, made when missing; "" when what has its name
 // is not a directory of ours.
@@ -386,9 +399,9 @@ std::vector<std::string> kept_slots(const std::string& dir, const char* kind) {
 
 // ---- Playback ----
 void push_key(const ReplayKey& k) {
-    pushing = true;
+    R.pushing = true;
     kb_push(k.ascii, k.scan);
-    pushing = false;
+    R.pushing = false;
 }
 
 std::string field_line(const char* name, long recorded, long now) {
@@ -397,10 +410,10 @@ std::string field_line(const char* name, long recorded, long now) {
 }
 
 void finish(int status, const std::string& line, int at_exit = 0) {
-    if (finished) return;
-    finished = true;
-    if (finish_handler) {
-        finish_handler(status, line, at_exit);
+    if (R.finished) return;
+    R.finished = true;
+    if (R.program.finish_handler) {
+        R.program.finish_handler(status, line, at_exit);
         if (at_exit) return;
     }
     if (!line.empty()) std::fprintf(stderr, "zumpek: %s\n", line.c_str());
@@ -416,7 +429,7 @@ void finish_compared(int at_exit = 0) {
 
 std::string replay_compare_now() {
     ReplayState s = state_now();
-    const ReplayState& r = rec.state;
+    const ReplayState& r = R.rec.state;
     if (s.score != r.score) return field_line("score", r.score, s.score);
     if (s.lives != r.lives) return field_line("lives", r.lives, s.lives);
     if (s.level_number != r.level_number) return field_line("level_number", r.level_number, s.level_number);
@@ -424,24 +437,24 @@ std::string replay_compare_now() {
     if (s.dots_eaten != r.dots_eaten) return field_line("dots_eaten", r.dots_eaten, s.dots_eaten);
     if (s.frames != r.frames) return field_line("frames", long(r.frames), long(s.frames));
     size_t unread = 0;
-    for (size_t i = next_key; i < rec.keys.size(); i++) {
-        const ReplayKey& k = rec.keys[i];
-        if (k.query < rec.end.query || (k.query == rec.end.query && !(rec.end.flags & REPLAY_END_IN_QUERY)))
+    for (size_t i = R.next_key; i < R.rec.keys.size(); i++) {
+        const ReplayKey& k = R.rec.keys[i];
+        if (k.query < R.rec.end.query || (k.query == R.rec.end.query && !(R.rec.end.flags & REPLAY_END_IN_QUERY)))
             unread++;
     }
     if (unread) return "keys: " + std::to_string(unread) + " of the recorded keys were never read";
-    if (queries < rec.end.query)
-        return "end: the game ended at key query " + std::to_string(queries) + ", the recording at " +
-               std::to_string(rec.end.query);
+    if (R.queries < R.rec.end.query)
+        return "end: the game ended at key query " + std::to_string(R.queries) + ", the recording at " +
+               std::to_string(R.rec.end.query);
     return "";
 }
 
-void replay_set_state_source(void (*source)(ReplayState*)) { state_source = source; }
-int replay_has_state_source() { return state_source != nullptr; }
+void replay_set_state_source(void (*source)(ReplayState*)) { R.program.state_source = source; }
+int replay_has_state_source() { return R.program.state_source != nullptr; }
 void replay_add_player_file(const char* base_name) {
-    if (base_name && *base_name) player_files.emplace_back(base_name);
+    if (base_name && *base_name) R.program.player_files.emplace_back(base_name);
 }
-void replay_set_finish_handler(void (*handler)(int, const std::string&, int)) { finish_handler = handler; }
+void replay_set_finish_handler(void (*handler)(int, const std::string&, int)) { R.program.finish_handler = handler; }
 
 namespace {
 // A program that ends by returning from main still leaves its recording.
@@ -455,15 +468,16 @@ void arm_exit_writer() {
 }  // namespace
 
 int replay_record_to(const char* path, std::string* error) {
-    if (mode == PLAY || !path || !*path) return 0;
+    if (R.mode == PLAY || !path || !*path) return 0;
     const std::string why = place_problem(path);
     if (!why.empty()) {
         if (error) *error = std::string("cannot record to ") + path + ": " + why;
         return 0;
     }
     arm_exit_writer();
-    mode = RECORD;
-    record_path = path;
+    R.mode = RECORD;
+    R.record_path = path;
+    pc_backend = &replay_backend;
     return 1;
 }
 
@@ -473,10 +487,10 @@ std::string replay_record_problem(const char* path) {
 }
 
 std::string replay_keep_problem(const char* dir) {
-    const std::string saved = keep_dir;
-    keep_dir = dir && *dir ? dir : ".";
+    const std::string saved = R.keep_dir;
+    R.keep_dir = dir && *dir ? dir : ".";
     const std::string folder = replays_dir_name();
-    keep_dir = saved;
+    R.keep_dir = saved;
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0) {
         if (errno != ENOENT) return "cannot keep replays in " + folder + ": " + std::strerror(errno);
@@ -496,20 +510,21 @@ std::string replay_keep_problem(const char* dir) {
 }
 
 int replay_keep_in(const char* dir, std::string* error) {
-    if (mode == PLAY) return 0;
+    if (R.mode == PLAY) return 0;
     const std::string why = replay_keep_problem(dir);
     if (!why.empty()) {
         if (error) *error = why;
         return 0;
     }
     arm_exit_writer();
-    mode = RECORD;
-    keep_dir = dir && *dir ? dir : ".";
+    R.mode = RECORD;
+    R.keep_dir = dir && *dir ? dir : ".";
+    pc_backend = &replay_backend;
     return 1;
 }
 
 void replay_game_started() {
-    if (mode == RECORD) game_played = true;
+    if (R.mode == RECORD) R.game_played = true;
 }
 
 int replay_play(const char* path, std::string* error) {
@@ -556,18 +571,19 @@ int replay_play(const char* path, std::string* error) {
         return 0;
     }
     replay_reset();
-    rec = std::move(d);
-    file_used.assign(rec.files.size(), false);
-    mode = PLAY;
+    R.rec = std::move(d);
+    R.file_used.assign(R.rec.files.size(), false);
+    R.mode = PLAY;
+    pc_backend = &replay_backend;
     return 1;
 }
 
-int replay_playing() { return mode == PLAY; }
-int replay_recording() { return mode == RECORD; }
+int replay_playing() { return R.mode == PLAY; }
+int replay_recording() { return R.mode == RECORD; }
 
 ReplayData replay_snapshot() {
-    ReplayData d = rec;
-    if (!ended) {
+    ReplayData d = R.rec;
+    if (!R.ended) {
         d.end = end_now(REPLAY_HOW_EXIT, 0);
         d.state = state_now();
         drop_unseen_keys(&d);
@@ -576,109 +592,107 @@ ReplayData replay_snapshot() {
 }
 
 void replay_reset() {
-    mode = OFF;
-    record_path.clear();
-    keep_dir.clear();
-    game_played = false;
-    rec = ReplayData{};
-    ended = finished = stop_in_wait = pushing = false;
-    next_key = 0;
-    file_used.clear();
-    queries = 0;
-    in_query = query_is_kbhit = in_idle = false;
-    query_start_us = 0;
-    waits = 0;
-    wait_depth = 0;
-    after_clock = false;
-    frames = 0;
+    ReplayProgram program = std::move(R.program);
+    R = Replay{};
+    R.program = std::move(program);
+    pc_backend = &pc_backend_linked;
 }
 
-// ---- Hooks ----
-void replay_query_begin(int is_kbhit) {
-    if (mode == OFF) return;
+// ===================================================================
+// The layer over the backend
+// ===================================================================
+namespace {
+
+void layer_wait_until(long long t_us, int wake_on_key);
+
+void query_begin(int is_kbhit) {
+    if (R.mode == OFF) return;
     // A query the recording never made: the playback has come to its end.
-    if (mode == PLAY && !finished && queries >= rec.end.query) {
+    if (R.mode == PLAY && !R.finished && R.queries >= R.rec.end.query) {
         finish_compared();
         return;
     }
-    queries++;
-    in_query = true;
-    query_is_kbhit = is_kbhit != 0;
-    query_start_us = be_now_us();
-    if (is_kbhit && after_clock) frames++;
-    after_clock = false;
-    if (mode != PLAY || finished) return;
-    if (queries == rec.end.query && (rec.end.flags & REPLAY_END_IN_QUERY)) {
+    R.queries++;
+    R.in_query = true;
+    R.query_is_kbhit = is_kbhit != 0;
+    R.query_start_us = be_now_us();
+    if (is_kbhit && R.after_clock) R.frames++;
+    R.after_clock = false;
+    if (R.mode != PLAY || R.finished) return;
+    if (R.queries == R.rec.end.query && (R.rec.end.flags & REPLAY_END_IN_QUERY)) {
         // The recording ended inside this query, also after waiting in it
         // for a key that never came (a tick limit, the window closed): the
         // playback waits as long, so that it ends at the same time.
-        if (be_now_us() < rec.end.time_us) be_wait_until(rec.end.time_us, 0);
+        if (be_now_us() < R.rec.end.time_us) layer_wait_until(R.rec.end.time_us, 0);
         finish_compared();
         return;
     }
     // Keys that were waiting when this query looked; an idle key the last
     // query did not wait for comes too (the replay has left its recording,
     // which the comparison at the end will tell).
-    while (next_key < rec.keys.size() && rec.keys[next_key].query <= queries &&
-           (rec.keys[next_key].query < queries || rec.keys[next_key].where != REPLAY_IDLE))
-        push_key(rec.keys[next_key++]);
+    while (R.next_key < R.rec.keys.size() && R.rec.keys[R.next_key].query <= R.queries &&
+           (R.rec.keys[R.next_key].query < R.queries || R.rec.keys[R.next_key].where != REPLAY_IDLE))
+        push_key(R.rec.keys[R.next_key++]);
 }
 
-void replay_query_end() {
-    if (mode == OFF) return;
-    in_query = false;
-    waits = 0;
+void query_end() {
+    if (R.mode == OFF) return;
+    R.in_query = false;
+    R.waits = 0;
 }
 
-void replay_idle_begin() { in_idle = true; }
-void replay_idle_end() { in_idle = false; }
-
-int replay_idle_key() {
-    if (mode != PLAY || finished) return 0;
-    if (next_key < rec.keys.size() && rec.keys[next_key].query == queries) {
-        const long long due = query_start_us + rec.keys[next_key].offset_us;
-        if (be_now_us() < due) be_wait_until(due, 0);
-        while (next_key < rec.keys.size() && rec.keys[next_key].query == queries)
-            push_key(rec.keys[next_key++]);
+// Playback: waits for and puts in the key due in this idle; 1 if it did.
+int idle_key() {
+    if (R.mode != PLAY || R.finished) return 0;
+    if (R.next_key < R.rec.keys.size() && R.rec.keys[R.next_key].query == R.queries) {
+        const long long due = R.query_start_us + R.rec.keys[R.next_key].offset_us;
+        if (be_now_us() < due) layer_wait_until(due, 0);
+        while (R.next_key < R.rec.keys.size() && R.rec.keys[R.next_key].query == R.queries)
+            push_key(R.rec.keys[R.next_key++]);
         return 1;
     }
     // getch waits until a key comes; none ever will here.
-    if (!query_is_kbhit) finish_compared();
+    if (!R.query_is_kbhit) finish_compared();
     return 0;
 }
 
-int replay_idle_blocked() { return mode == PLAY; }
+void layer_idle_for_key() {
+    R.in_idle = true;
+    if (!idle_key()) be_idle_for_key();
+    R.in_idle = false;
+}
 
-void replay_key_pushed(int ascii, int scan) {
-    if (mode != RECORD || ended || pushing) return;
-    if (rec.keys.size() >= REPLAY_MAX_KEYS) {   // days of keys: the recording ends here
-        rec.end = end_now(REPLAY_HOW_EXIT, 0);
-        rec.state = state_now();
-        drop_unseen_keys(&rec);
-        ended = true;
+int feeds_keys() { return R.mode == PLAY; }
+
+void key_taken(int ascii, int scan) {
+    if (R.mode != RECORD || R.ended || R.pushing) return;
+    if (R.rec.keys.size() >= REPLAY_MAX_KEYS) {   // days of keys: the recording ends here
+        R.rec.end = end_now(REPLAY_HOW_EXIT, 0);
+        R.rec.state = state_now();
+        drop_unseen_keys(&R.rec);
+        R.ended = true;
         return;
     }
     ReplayKey k{};
     k.ascii = uint8_t(ascii);
     k.scan = uint8_t(scan);
-    if (!in_query) {
-        k.query = queries + 1;
+    if (!R.in_query) {
+        k.query = R.queries + 1;
         k.where = REPLAY_BEFORE;
-    } else if (in_idle) {
-        k.query = queries;
+    } else if (R.in_idle) {
+        k.query = R.queries;
         k.where = REPLAY_IDLE;
-        long long off = be_now_us() - query_start_us;
+        long long off = be_now_us() - R.query_start_us;
         k.offset_us = off < 0 ? 0 : off > 0xFFFFFFFFLL ? 0xFFFFFFFFu : uint32_t(off);
     } else {
-        k.query = queries;
+        k.query = R.queries;
         k.where = REPLAY_PUMP;
     }
-    rec.keys.push_back(k);
+    R.rec.keys.push_back(k);
 }
 
-void replay_clock_polled() { after_clock = true; }
+void clock_read() { R.after_clock = true; }
 
-namespace {
 // The whole of an open file, read without moving its offset (the game reads
 // it afterwards from the beginning).
 // Past REPLAY_MAX_BYTES a file is checked by its beginning only, the same
@@ -695,12 +709,13 @@ std::vector<uint8_t> whole_file(int fd) {
     }
     return all;
 }
-}  // namespace
 
-int replay_file_opened(const char* name, int fd) {
-    if (mode == OFF || !name) return fd;
-    if (mode == RECORD) {
-        if (ended || rec.files.size() >= REPLAY_MAX_FILES) return fd;
+int scratch_file();
+
+int file_opened(const char* name, int fd) {
+    if (R.mode == OFF || !name) return fd;
+    if (R.mode == RECORD) {
+        if (R.ended || R.rec.files.size() >= REPLAY_MAX_FILES) return fd;
         ReplayFileEntry f{};
         f.name = std::string(name).substr(0, 255);
         if (f.name.empty()) return fd;
@@ -716,40 +731,40 @@ int replay_file_opened(const char* name, int fd) {
                 f.contents = std::move(all);
             } else {
                 // Each level is loaded again in every game: once is enough.
-                for (const ReplayFileEntry& g : rec.files)
+                for (const ReplayFileEntry& g : R.rec.files)
                     if (g.kind == REPLAY_FILE_DATA && g.name == f.name && g.crc == f.crc && g.size == f.size)
                         return fd;
             }
         }
-        rec.files.push_back(std::move(f));
+        R.rec.files.push_back(std::move(f));
         return fd;
     }
     // Playback. The player's files (and files that were absent) come in the
     // order the recording met them; data files must match one recorded
     // under their name.
     size_t i = 0;
-    while (i < rec.files.size() &&
-           (file_used[i] || rec.files[i].kind == REPLAY_FILE_DATA || rec.files[i].name != name))
+    while (i < R.rec.files.size() &&
+           (R.file_used[i] || R.rec.files[i].kind == REPLAY_FILE_DATA || R.rec.files[i].name != name))
         i++;
     bool is_data = false;
-    if (i == rec.files.size()) {
-        size_t last = rec.files.size();
-        for (size_t k = 0; k < rec.files.size(); k++) {
-            if (rec.files[k].name != name) continue;
-            if (rec.files[k].kind == REPLAY_FILE_DATA) is_data = true;
+    if (i == R.rec.files.size()) {
+        size_t last = R.rec.files.size();
+        for (size_t k = 0; k < R.rec.files.size(); k++) {
+            if (R.rec.files[k].name != name) continue;
+            if (R.rec.files[k].kind == REPLAY_FILE_DATA) is_data = true;
             else last = k;
         }
-        if (!is_data && last == rec.files.size()) {
+        if (!is_data && last == R.rec.files.size()) {
             finish(6, std::string("data file ") + name + " was not loaded by the recorded game");
             return fd;
         }
         i = last;   // a data file, or a player's file opened once more: its last form
     }
     if (!is_data) {
-        file_used[i] = true;
-        const ReplayFileEntry& f = rec.files[i];
+        R.file_used[i] = true;
+        const ReplayFileEntry& f = R.rec.files[i];
         if (f.kind == REPLAY_FILE_ABSENT) return -1;
-        int m = replay_scratch_handle();
+        int m = scratch_file();
         if (m < 0) return fd;
         size_t done = 0;
         while (done < f.contents.size()) {
@@ -766,14 +781,17 @@ int replay_file_opened(const char* name, int fd) {
     }
     std::vector<uint8_t> all = whole_file(fd);
     const uint32_t crc = replay_crc32(all.data(), all.size());
-    for (const ReplayFileEntry& f : rec.files)
+    for (const ReplayFileEntry& f : R.rec.files)
         if (f.kind == REPLAY_FILE_DATA && f.name == name && f.crc == crc && f.size == all.size()) return fd;
     finish(6, std::string("data file ") + name + " differs from the recorded one");
     return fd;
 }
 
-int replay_scratch_handle() {
-    if (mode != PLAY) return -1;
+int writes_held() { return R.mode == PLAY; }
+
+// Playback: a handle that swallows the game's writes, or -1.
+int scratch_file() {
+    if (R.mode != PLAY) return -1;
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
     return memfd_create("zumpek-replay", MFD_CLOEXEC);
 #else
@@ -785,79 +803,119 @@ int replay_scratch_handle() {
 #endif
 }
 
-void replay_wait_begin() {
-    if (mode == OFF) return;
-    waits++;
-    wait_depth++;
-    if (mode != PLAY || finished || in_query || wait_depth != 1) return;
-    const ReplayEnd& e = rec.end;
-    if (queries != e.query || (e.flags & REPLAY_END_IN_QUERY) || waits != e.wait) return;
+// A wait of the backend begins / ends: the end of a run may be due at
+// either.
+void wait_begin() {
+    if (R.mode == OFF) return;
+    R.waits++;
+    R.wait_depth++;
+    if (R.mode != PLAY || R.finished || R.in_query || R.wait_depth != 1) return;
+    const ReplayEnd& e = R.rec.end;
+    if (R.queries != e.query || (e.flags & REPLAY_END_IN_QUERY) || R.waits != e.wait) return;
     if (e.flags & REPLAY_END_IN_WAIT)
-        stop_in_wait = true;   // at the recorded time within this wait, or at its end
+        R.stop_in_wait = true;   // at the recorded time within this wait, or at its end
     else
         finish_compared();
 }
 
-void replay_wait_time(long long now_us) {
-    if (stop_in_wait && now_us >= rec.end.time_us) {
-        stop_in_wait = false;
+// As time moves within a wait: an end that lies inside it.
+void wait_time(long long now_us) {
+    if (R.stop_in_wait && now_us >= R.rec.end.time_us) {
+        R.stop_in_wait = false;
         finish_compared();
     }
 }
 
-long long replay_wait_stop_us() { return stop_in_wait ? rec.end.time_us : -1; }
-
-void replay_wait_end() {
-    if (mode == OFF) return;
-    if (wait_depth > 0) wait_depth--;
-    if (stop_in_wait && wait_depth == 0) {
-        stop_in_wait = false;
+void wait_end() {
+    if (R.mode == OFF) return;
+    if (R.wait_depth > 0) R.wait_depth--;
+    if (R.stop_in_wait && R.wait_depth == 0) {
+        R.stop_in_wait = false;
         finish_compared();
     }
 }
 
-void replay_quit_requested() {
-    if (mode != RECORD || ended) return;
-    rec.end = end_now(REPLAY_HOW_CLOSED, 0);
-    rec.state = state_now();
-    drop_unseen_keys(&rec);
-    ended = true;
+// A wait of the backend, counted. When the playback's end lies inside it,
+// the backend waits only up to the end's time, and the run ends there; an
+// end due as the wait ends comes after it (never from a destructor: the
+// end leaves through pc_exit).
+void layer_wait_until(long long t_us, int wake_on_key) {
+    wait_begin();
+    if (R.stop_in_wait && R.rec.end.time_us <= t_us) {
+        be_wait_until(R.rec.end.time_us, wake_on_key);
+        wait_time(be_now_us());
+    } else {
+        be_wait_until(t_us, wake_on_key);
+    }
+    wait_end();
 }
+
+void quit_requested() {
+    if (R.mode != RECORD || R.ended) return;
+    R.rec.end = end_now(REPLAY_HOW_CLOSED, 0);
+    R.rec.state = state_now();
+    drop_unseen_keys(&R.rec);
+    R.ended = true;
+}
+
+const PcBackend replay_backend = {
+    .now_us = be_now_us,
+    .wait_until = layer_wait_until,
+    .pump = be_pump,
+    .idle_for_key = layer_idle_for_key,
+    .open_display = be_open_display,
+    .close_display = be_close_display,
+    .speaker = be_speaker,
+    .shutdown = be_shutdown,
+    .query_begin = query_begin,
+    .query_end = query_end,
+    .key_taken = key_taken,
+    .clock_read = clock_read,
+    .file_opened = file_opened,
+    .writes_held = writes_held,
+    .scratch_file = scratch_file,
+    .quit_requested = quit_requested,
+    .program_exit = replay_program_exit,
+    .reset = replay_reset,
+    .feeds_keys = feeds_keys,
+};
+
+}  // namespace
 
 void replay_program_exit(int status) {
-    if (mode == PLAY) {
-        if (!finished) finish_compared(1);
+    if (R.mode == PLAY) {
+        if (!R.finished) finish_compared(1);
         return;
     }
-    if (mode != RECORD) return;
-    if (!ended) {
-        rec.end = end_now(REPLAY_HOW_EXIT, status);
-        rec.state = state_now();
-        drop_unseen_keys(&rec);
-        ended = true;
+    if (R.mode != RECORD) return;
+    if (!R.ended) {
+        R.rec.end = end_now(REPLAY_HOW_EXIT, status);
+        R.rec.state = state_now();
+        drop_unseen_keys(&R.rec);
+        R.ended = true;
     }
-    mode = OFF;   // once: the exit may come back through here
-    if (!game_played) return;   // a run with no game keeps the replays as they were
-    if (!record_path.empty()) {
-        write_file(record_path, rec);
-    } else if (!keep_dir.empty()) {
+    R.mode = OFF;   // once: the exit may come back through here
+    if (!R.game_played) return;   // a run with no game keeps the replays as they were
+    if (!R.record_path.empty()) {
+        write_file(R.record_path, R.rec);
+    } else if (!R.keep_dir.empty()) {
         const std::string dir = replays_dir();
         if (dir.empty())
             cannot_write(replays_dir_name() + "/last.zrp");
         else
-            write_shifting(kept_slots(dir, "last"), 0, rec);
+            write_shifting(kept_slots(dir, "last"), 0, R.rec);
     }
 }
 
 void replay_score_kept(int rank) {
-    if (mode != RECORD || ended || keep_dir.empty() || rank < 1 || rank > REPLAY_KEPT) return;
+    if (R.mode != RECORD || R.ended || R.keep_dir.empty() || rank < 1 || rank > REPLAY_KEPT) return;
     const std::string dir = replays_dir();
     if (dir.empty()) {
         cannot_write(replays_dir_name() + "/best-" + std::to_string(rank) + ".zrp");
         return;
     }
     // The entries below move down one place, and their games with them.
-    ReplayData d = rec;
+    ReplayData d = R.rec;
     d.end = end_now(REPLAY_HOW_KEPT, 0);
     d.state = state_now();
     drop_unseen_keys(&d);

@@ -3,6 +3,26 @@
 // platform records what the game took from its key buffer and, on playback,
 // puts the same keys there at the same points of the game's progress.
 //
+// ---- Beside the backend ----
+// The replay is a layer over the backend's contract (backend.h): while it
+// records or plays it puts its own table in `pc_backend`, which forwards to
+// the linked backend. Its waits count the backend's waits and, on
+// playback, stop the last one at the recorded end; its idle for a key puts
+// in the recorded key instead of asking the backend. The core's keyboard,
+// clock, file and exit code call the table, never this file.
+// Three parts cannot sit behind the backend's calls alone:
+//   - The stamp counts key queries, clock reads and the keys that enter the
+//     buffer. These are the game's calls into the core (kbhit, getch, the
+//     BIOS clock, kb_push), not calls of the backend, so the table carries
+//     them as passages that the core reports and the linked backend ignores.
+//   - Files are the core's, not the backend's (files.cpp opens them itself):
+//     the layer sees a file opened for reading, and on playback holds back
+//     the game's writes, through passages of the same table.
+//   - The window's controls of a playback (pause, eight times as fast, Esc,
+//     the verdict box: sdl/sdl_replay.cpp) change how the SDL backend's own
+//     clock runs and what its keys do, so they live in that backend and call
+//     replay_playing() and the functions below.
+//
 // ---- The stamp ----
 // The game's only input is what kbhit() and getch() answer. Every call of
 // either is a "key query", numbered from 1. A key is stamped with the query
@@ -168,36 +188,8 @@ int replay_recording();
 ReplayData replay_snapshot();
 void replay_reset();   // neither recording nor playing; everything forgotten
 
-// ---- Hooks of the platform core and the backends ----
-void replay_query_begin(int is_kbhit);
-void replay_query_end();
-void replay_idle_begin();
-int replay_idle_key();        // playback: waits for and puts in the key due here; 1 if it did
-void replay_idle_end();
-int replay_idle_blocked();    // playback: the headless runner must not end for want of keys
-void replay_key_pushed(int ascii, int scan);
-void replay_clock_polled();
-// dos_open: the handle the game gets for `name` (fd < 0: it was not found).
-// Records the file, or on playback checks it and serves the player's files.
-int replay_file_opened(const char* name, int fd);
-// Playback: the game writes nothing. A handle that swallows writes, or -1.
-int replay_scratch_handle();
-// A backend wait begins / ends (the end of a run may be due at either).
-void replay_wait_begin();
-void replay_wait_end();
-// The backend's waits call this as time moves, for an end inside a wait.
-void replay_wait_time(long long now_us);
-// When that end is due, -1 when none is (virtual time steps to it).
-long long replay_wait_stop_us();
-void replay_quit_requested();   // the window was closed
-void replay_program_exit(int status);   // pc_exit: the run ends, the file is written
+// The run ends (pc_exit passes here; a program that leaves otherwise, or
+// ends its recording early, may call it itself): a recording is written.
+void replay_program_exit(int status);
 // A game's score entered the table at `rank` (1 = best), its file written.
 void replay_score_kept(int rank);
-
-// Scope of a backend wait, for the two calls above.
-struct ReplayWaitScope {
-    ReplayWaitScope() { replay_wait_begin(); }
-    ~ReplayWaitScope() { replay_wait_end(); }
-    ReplayWaitScope(const ReplayWaitScope&) = delete;
-    ReplayWaitScope& operator=(const ReplayWaitScope&) = delete;
-};

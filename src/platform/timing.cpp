@@ -5,7 +5,6 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 
 // ---- Polls into waits ----
 //
@@ -102,14 +101,14 @@ long clock_reads = 0;
 long pc_clock_reads() { return clock_reads; }
 
 int32_t bios_clock() {
-    replay_clock_polled();
+    pc_backend->clock_read();
     clock_reads++;
-    int32_t t = pc_ticks_at(be_now_us());
+    int32_t t = pc_ticks_at(pc_backend->now_us());
     if (pc_poll_repeat(PC_POLL_CLOCK, t)) {
-        be_wait_until(pc_tick_start_us(t + 1), 0);
+        pc_backend->wait_until(pc_tick_start_us(t + 1), 0);
         timed_wait_ended(pc_tick_start_us(t + 1));
         pc_poll_waited(PC_POLL_CLOCK);
-        t = pc_ticks_at(be_now_us());
+        t = pc_ticks_at(pc_backend->now_us());
         pc_poll_repeat(PC_POLL_CLOCK, t);
     }
     return t;
@@ -126,17 +125,17 @@ unsigned char retrace_status(long long now) {
 unsigned char inportb(unsigned port) {
     if (port != 0x3DA) return 0xFF;
     clock_reads++;
-    long long now = be_now_us();
+    long long now = pc_backend->now_us();
     unsigned char v = retrace_status(now);
     if (pc_poll_repeat(PC_POLL_RETRACE, v)) {
         // Wait for the next edge: the end of this retrace, or the start of
         // the next one.
         long long n = pc_refresh_index(now);
         long long edge = v ? pc_refresh_start_us(n) + PC_RETRACE_US : pc_refresh_start_us(n + 1);
-        be_wait_until(edge, 0);
+        pc_backend->wait_until(edge, 0);
         timed_wait_ended(edge);
         pc_poll_waited(PC_POLL_RETRACE);
-        v = retrace_status(be_now_us());
+        v = retrace_status(pc_backend->now_us());
         pc_poll_repeat(PC_POLL_RETRACE, v);
     }
     return v;
@@ -167,7 +166,7 @@ void forget_timed_wait() { last_wait_end = -1; }
 void timed_wait_ended(long long target) { last_wait_end = target; }
 
 long long now_or_speaker() {
-    long long now = be_now_us();
+    long long now = pc_backend->now_us();
     if (last_wait_end >= 0 && now >= last_wait_end && now - last_wait_end <= ON_TIME_US)
         now = last_wait_end;
     return now > spk_t ? now : spk_t;
@@ -179,23 +178,23 @@ long long now_or_speaker() {
 // a wait of weeks.
 void sound(unsigned hz) {
     long long t = now_or_speaker();
-    be_speaker(t, hz & 0xFFFF);
+    pc_backend->speaker(t, hz & 0xFFFF);
     spk_t = t + SOUND_CALL_US;
     pc_poll_activity();
 }
 
 void nosound() {
     long long t = now_or_speaker();
-    be_speaker(t, 0);
+    pc_backend->speaker(t, 0);
     spk_t = t;
-    be_wait_until(t, 0);
+    pc_backend->wait_until(t, 0);
     timed_wait_ended(t);
     pc_poll_activity();
 }
 
 void delay(unsigned ms) {
     long long end = now_or_speaker() + static_cast<long long>(ms & 0xFFFF) * 1000;
-    be_wait_until(end, 0);
+    pc_backend->wait_until(end, 0);
     timed_wait_ended(end);
     spk_t = end;
     pc_poll_activity();

@@ -14,6 +14,7 @@
 #  - No link line in the CMake files names a library twice.
 # Prints which folders each folder includes. Argument: the source root.
 set -uo pipefail
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cd "${1:-.}"
 ORDER=(state sound ui files board actors scores play shell)
 bad=0
@@ -85,6 +86,9 @@ while IFS= read -r cm; do
     }
     END { exit bad }' "$cm" || bad=1
 done < <(find . -name CMakeLists.txt -not -path './build*' | sort)
+
+# No circle between the files either (x.h and x.cpp taken as one piece).
+python3 "$HERE/include_cycles.py" src | sed 's/^/  includes: /' || bad=1
 
 [ $bad -eq 0 ] && echo "layering: ok (no include points up, no cycle, the platform sees no game header)"
 exit $bad

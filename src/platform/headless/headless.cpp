@@ -19,7 +19,6 @@
 #include "platform/graphics.h"
 #include "platform/keymap.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 
 namespace {
 
@@ -59,7 +58,6 @@ void run_due() {
             tick_calls[i].fn(tick_calls[i].arg);
         }
     }
-    replay_wait_time(now_us);   // a replay that ended inside this wait
     if (max_ticks > 0 && tick >= max_ticks) {
         std::fflush(stdout);
         std::fprintf(stderr, "zumpek-headless: stopped at the tick limit (%ld ticks)\n",
@@ -78,7 +76,6 @@ long long next_event(long long t) {
     long long r = kb_next_repeat_us();
     if (r >= 0) next = std::min(next, r);
     if (max_ticks > 0) next = std::min(next, pc_tick_start_us(max_ticks));
-    if (long long stop = replay_wait_stop_us(); stop >= 0) next = std::min(next, stop);
     return std::max(next, now_us);
 }
 
@@ -88,7 +85,6 @@ long long next_event(long long t) {
 long long be_now_us() { return now_us; }
 
 void be_wait_until(long long t_us, int wake_on_key) {
-    ReplayWaitScope replay_wait;
     run_due();
     while (now_us < t_us) {
         long long next = next_event(t_us);
@@ -105,7 +101,7 @@ void be_pump() { deliver_keys(); }
 void be_idle_for_key() {
     run_due();
     if (kb_count() > 0) return;
-    if (script_next >= script.size() && kb_next_repeat_us() < 0 && !replay_idle_blocked()) {
+    if (script_next >= script.size() && kb_next_repeat_us() < 0 && !pc_backend->feeds_keys()) {
         std::fflush(stdout);
         std::fprintf(stderr, "zumpek-headless: waiting for a key after the key script ended\n");
         pc_exit(3);

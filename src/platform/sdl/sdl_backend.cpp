@@ -32,7 +32,6 @@
 #include "platform/graphics.h"
 #include "platform/options.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -832,7 +831,6 @@ void wait_until(long long t_us, int wake_on_key)
     for (;;) {
         drain_events(nullptr, PUMP_IF_STALE);
         long long now = be_now_us();
-        replay_wait_time(now);
         kb_update(now);
         // A wait of a refresh or more follows a finished picture: show it
         // now. In a shorter one (the retrace, a short note) at most once a
@@ -869,7 +867,6 @@ void wait_until(long long t_us, int wake_on_key)
 
 void be_wait_until(long long t_us, int wake_on_key)
 {
-    ReplayWaitScope replay_wait;
     if (!trace_frames) {
         wait_until(t_us, wake_on_key);
         return;
