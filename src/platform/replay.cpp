@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/conio.h"
@@ -45,8 +46,7 @@ uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p 
 }  // namespace
 
 std::vector<uint8_t> replay_encode(const ReplayData& d) {
-    std::vector<uint8_t> o;
-    o.insert(o.end(), {'Z', 'R', 'P', 'L'});
+    std::vector<uint8_t> o = {'Z', 'R', 'P', 'L'};
     put16(o, REPLAY_VERSION);
     put16(o, 0);
     put32(o, uint32_t(d.files.size()));
@@ -392,7 +392,15 @@ std::vector<std::string> kept_slots(const std::string& dir, const char* kind) {
     std::vector<std::string> slots;
     for (int r = 1; r <= REPLAY_KEPT; r++) {
         const bool plain = r == 1 && std::strcmp(kind, "last") == 0;
-        slots.push_back(dir + "/" + kind + (plain ? std::string() : "-" + std::to_string(r)) + ".zrp");
+        std::string name = dir;
+        name += '/';
+        name += kind;
+        if (!plain) {
+            name += '-';
+            name += std::to_string(r);
+        }
+        name += ".zrp";
+        slots.push_back(std::move(name));
     }
     return slots;
 }

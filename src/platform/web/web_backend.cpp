@@ -15,7 +15,6 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/pc_core.h"
-#include "platform/replay.h"
 #include "platform/synth.h"
 #include "platform/web/web_internal.h"
 #include "platform/web/web_store.h"
@@ -242,7 +241,6 @@ void wait_for(long long t_us, int wake_on_key)
         drain_keys();
         web_store_poll();
         now = be_now_us();
-        replay_wait_time(now);
         kb_update(now);
         present();
         feed_audio(now);
@@ -261,8 +259,6 @@ void wait_for(long long t_us, int wake_on_key)
             long long s = pc_tick_start_us(next_tick);
             if (s < wake) wake = s;
         }
-        long long stop = replay_wait_stop_us();   // a replay that ends inside this wait
-        if (stop >= 0 && stop < wake) wake = stop;
         // While a tone sounds the worklet is fed often enough to stay ahead.
         if (audio_busy() && wake > now + 15000) wake = now + 15000;
         const bool tick_wait = t_us == pc_tick_start_us(pc_ticks_at(t_us));
@@ -277,7 +273,6 @@ long long be_now_us() { return web_replay_clock_us((long long)(web_clock_ms() * 
 
 void be_wait_until(long long t_us, int wake_on_key)
 {
-    ReplayWaitScope replay_wait;
     wait_until(t_us, wake_on_key);
 }
 
