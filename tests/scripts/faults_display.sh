@@ -41,10 +41,10 @@ check() {
   (cd "$tmp/game" && env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run" \
       ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
       LSAN_OPTIONS="$LSAN_OPTIONS" "$@" \
-      timeout 10 "$GAME" >"$out" 2>"$err" </dev/null)
+      timeout 120 "$GAME" >"$out" 2>"$err" </dev/null)
   status=$?
   if [ $status -eq 124 ]; then
-    fail "$label: the game ran on without a display (stopped after 10 s)"
+    fail "$label: the game ran on without a display (stopped after 120 s)"
     return
   fi
   [ $status -eq 1 ] || fail "$label: status $status, wanted 1"

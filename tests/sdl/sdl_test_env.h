@@ -1,6 +1,9 @@
 // Drivers and exit handling for the tests of the SDL backend.
 #pragma once
+#include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "platform/dos.h"
@@ -58,3 +61,65 @@ inline void close_test_window()
     be_shutdown();
     pc_set_exit_hook(nullptr);
 }
+
+// The backend on a clock of the test's own for as long as it lives: time
+// moves only when the backend sleeps (by as long as it would sleep) or the
+// test moves it, so a test sets the time instead of sleeping and holds on
+// any machine. Things planned for a time (an event the window system would
+// send then) happen when the clock gets there, and wake a sleep, as an
+// event does.
+class TestClock {
+public:
+    TestClock()
+    {
+        now_.store(sdl_real_us() + 1000000);   // ahead of any time read before
+        plans().clear();
+        sdl_set_clock(SdlClock{&now, &sleep});
+    }
+    ~TestClock()
+    {
+        sdl_set_clock(SdlClock{nullptr, nullptr});
+        plans().clear();
+    }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    static long long now() { return now_.load(); }
+    // `what` runs once the clock reaches now() + after_us.
+    static void in(long long after_us, std::function<void()> what)
+    {
+        plans().emplace(now() + after_us, std::move(what));
+    }
+    // The clock moves on by us, doing what was planned on the way.
+    static void advance(long long us)
+    {
+        const long long end = now() + us;
+        while (run_next_before(end)) {
+        }
+        now_.store(end);
+    }
+
+private:
+    // A sleep ends at its time or at the first plan due before it.
+    static void sleep(long long us)
+    {
+        if (!run_next_before(now() + us)) now_.store(now() + us);
+    }
+    static bool run_next_before(long long end)
+    {
+        auto& p = plans();
+        if (p.empty() || p.begin()->first > end) return false;
+        auto first = p.begin();
+        if (first->first > now()) now_.store(first->first);
+        std::function<void()> what = std::move(first->second);
+        p.erase(first);
+        what();
+        return true;
+    }
+    static std::multimap<long long, std::function<void()>>& plans()
+    {
+        static std::multimap<long long, std::function<void()>> p;
+        return p;
+    }
+    static inline std::atomic<long long> now_{0};
+};

@@ -348,16 +348,18 @@ TEST_F(Window, PaletteChangeRedrawsEverythingButTheMargins)
 TEST_F(Window, AtMostOnePresentPerRefreshAndTheLastDrawingShows)
 {
     show();
+    // A burst of drawings within one display refresh (the test's clock
+    // stands still meanwhile): one present; the wait after it shows the
+    // rest.
+    TestClock clock;
     const long start = sdl_stats().presents;
-    // A burst of drawings within a millisecond or two: one present, or two
-    // if a refresh boundary falls inside the burst.
     for (int i = 0; i < 20; i++) {
         putpixel(10 + i, 10, 1 + i % 15);
         be_present_now();
     }
-    EXPECT_LE(sdl_stats().presents - start, 2);
+    EXPECT_EQ(sdl_stats().presents - start, 1);
     show();
-    EXPECT_LE(sdl_stats().presents - start, 3);
+    EXPECT_EQ(sdl_stats().presents - start, 2);
     for (int i = 0; i < 20; i++) EXPECT_EQ(shown(10 + i, 10), gfx_default_rgb[1 + i % 15]) << i;
 }
 

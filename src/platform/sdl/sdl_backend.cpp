@@ -186,11 +186,22 @@ struct ClockStarter {
 } clock_starter;
 
 // Real time since the program began.
-long long real_us()
+long long performance_us()
 {
     start_clock();
     Uint64 d = SDL_GetPerformanceCounter() - clock_start;
     return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
+}
+
+// The clock the backend reads and sleeps on: the machine's, or one a test
+// put in its place (sdl_set_clock). The audio thread reads it too.
+std::atomic<long long (*)()> clock_now{nullptr};
+void (*clock_sleep)(long long) = nullptr;
+
+long long real_us()
+{
+    long long (*now)() = clock_now.load(std::memory_order_acquire);
+    return now ? now() : performance_us();
 }
 
 // The game's clock is real time less the time it stood still. The audio
@@ -390,7 +401,10 @@ void present(long long now)
             L = SdlLayout{f.k, f.ox, f.oy};
         } else if (smooth_fill_possible(s)) {
             smooth = true;
-            if (std::memcmp(&fill_tables.f, &f, sizeof f) != 0) sdl_fill_tables(&fill_tables, f);
+            const SdlFill& had = fill_tables.f;
+            if (had.w != f.w || had.h != f.h || had.ox != f.ox || had.oy != f.oy || had.k != f.k ||
+                had.integer != f.integer)
+                sdl_fill_tables(&fill_tables, f);
         }
         if (f.integer || smooth) {
             ox = f.ox;
@@ -745,6 +759,13 @@ void sleep_until(long long wake)
     if (pause_reasons) left = wake;   // `wake` is then a length of real time
     if (left <= 0) return;
     stats.sleeps++;
+    if (clock_sleep) {
+        // A test's clock: its time moves on; the events that came meanwhile
+        // are looked at after, as after any wake-up.
+        clock_sleep(left);
+        x_readable = true;
+        return;
+    }
     if (video_up && x_fd >= 0 && SDL_NumJoysticks() == 0) {
         sleep_on_x(left);
         return;
@@ -819,6 +840,25 @@ long long window_clock_us()
 long long be_now_us()
 {
     return sdl_replay_clock(window_clock_us());
+}
+
+void sdl_set_clock(SdlClock c)
+{
+    // The game's clock goes on from where it is: a time that went back
+    // would confuse every wait and key repeat in progress.
+    const long long before = window_clock_us();
+    clock_sleep = c.now_us ? c.sleep_us : nullptr;
+    clock_now.store(c.now_us, std::memory_order_release);
+    const long long r = real_us();
+    clock_seq.fetch_add(1, std::memory_order_acq_rel);
+    if (frozen_at.load(std::memory_order_relaxed) >= 0) frozen_at.store(r, std::memory_order_relaxed);
+    stood_still.store(r - before, std::memory_order_relaxed);
+    clock_seq.fetch_add(1, std::memory_order_release);
+}
+
+long long sdl_real_us()
+{
+    return real_us();
 }
 
 namespace {

@@ -156,6 +156,22 @@ int sdl_pause_reasons();
 // pointer there, and losing it pauses nothing.
 int sdl_focus_managed();
 
+// ---- The backend's clock ----
+// Real time as the backend reads it (microseconds, never going back) and
+// sleeps on it: key repeats, the time standing still, waits, presents and
+// the sound device's rest all follow it. A test puts a clock of its own in
+// its place: the waits then call `sleep_us` for the time they would sleep
+// (after looking at the events that came, without waiting for any), so the
+// test sets the time and nothing depends on the machine's speed. The game's
+// clock goes on from where it was at the change. {nullptr, nullptr}: the
+// machine's clock again.
+struct SdlClock {
+    long long (*now_us)();
+    void (*sleep_us)(long long us);
+};
+void sdl_set_clock(SdlClock c);
+long long sdl_real_us();   // the clock's time (without the time that stood still)
+
 // ---- Window state seen by tests and measurements ----
 SDL_Window* sdl_window();
 struct SdlStats {
