@@ -22,9 +22,10 @@ done
 [ -d "$BUILD/data" ] || { echo "FAIL: no data directory $BUILD/data (build the 'data' target)"; exit 1; }
 
 tmp=$(mktemp -d)
-# The game reads and on its first start writes its config file: here a
-# scratch one, never the player's, however the script is started.
-export XDG_CONFIG_HOME="$tmp/config"
+# The game reads and on its first start writes its config file, and at
+# every exit its window's state: here scratch ones, never the player's,
+# however the script is started.
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state"
 xvfb=
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null

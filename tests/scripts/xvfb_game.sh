@@ -57,9 +57,10 @@ done
 [ -s "$DATA/nivel1.bin" ] || { echo "FAIL: no data in $DATA (build the 'data' target)"; exit 1; }
 
 TMP=$(mktemp -d)
-# The game reads and on its first start writes its config file: here a
-# scratch one, never the player's, however the script is started.
-export XDG_CONFIG_HOME="$TMP/config"
+# The game reads and on its first start writes its config file, and at
+# every exit its window's state: here scratch ones, never the player's,
+# however the script is started.
+export XDG_CONFIG_HOME="$TMP/config" XDG_STATE_HOME="$TMP/state"
 XVFB_PID="" GAME_PID="" WATCHDOG_PID="" WIN=""
 cleanup() {
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
@@ -388,6 +389,8 @@ cp "$RUN/score.scr" "$REF/score.scr"
 headless_shot "$REF" "40 Down Down Enter" "$TMP/ref-scores.png"
 stop_xvfb
 start_xvfb "$SCREEN2"
+# A first start on this screen: the window run 1 left behind is forgotten.
+rm -rf "$XDG_STATE_HOME"
 start_game "$RUN"
 wait_for 10-title 20 "${MENU[@]}"
 press Down Down Return             # View High Scores

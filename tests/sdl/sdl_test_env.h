@@ -1,17 +1,47 @@
 // Drivers and exit handling for the tests of the SDL backend.
 #pragma once
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "platform/dos.h"
 
+// The window's state that the backend keeps at every close goes to a
+// folder of this test program's own in the build tree, never the player's
+// (also when the program is run by hand), and is gone when it ends.
+inline std::string test_state_dir()
+{
+    static const std::string dir = std::string(ZP_BINARY_DIR) + "/test-state/sdl-" + std::to_string(getpid());
+    return dir;
+}
+inline void remove_test_state()
+{
+    const std::string d = test_state_dir();
+    std::remove((d + "/zumpek/window").c_str());
+    rmdir((d + "/zumpek").c_str());
+    rmdir(d.c_str());
+    rmdir((std::string(ZP_BINARY_DIR) + "/test-state").c_str());   // when no other program uses it
+}
+inline const bool test_state_set = [] {
+    setenv("XDG_STATE_HOME", test_state_dir().c_str(), 1);
+    std::atexit(remove_test_state);
+    return true;
+}();
+
 // A real X display (Xvfb) when one is set, else SDL's dummy window; sound
-// goes to SDL's dummy device unless a test records it.
+// goes to SDL's dummy device unless a test records it. Every window opens
+// as on a first start: with no state remembered from an earlier test
+// (unless the test put its own XDG_STATE_HOME in place).
 inline void use_test_drivers()
 {
+    if (const char* st = std::getenv("XDG_STATE_HOME"); st && test_state_dir() == st)
+        std::remove((test_state_dir() + "/zumpek/window").c_str());
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // A fatal error's message box would wait for a click nobody makes.

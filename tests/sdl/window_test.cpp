@@ -3,6 +3,7 @@
 // when it presents, and how it fails.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -365,6 +366,9 @@ TEST_F(Window, AtMostOnePresentPerRefreshAndTheLastDrawingShows)
 
 TEST(WindowOpen, FailsWithOneLineSayingWhy)
 {
+    // A display is named (none needs to be there: the driver fails first).
+    const bool had = std::getenv("DISPLAY") != nullptr;
+    if (!had) setenv("DISPLAY", ":97531", 1);
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     testing::internal::CaptureStderr();
     int rc = be_open_display();
@@ -383,6 +387,7 @@ TEST(WindowOpen, FailsWithOneLineSayingWhy)
     EXPECT_LT(graphresult(), 0);
     EXPECT_FALSE(gfx_active());
     unsetenv("SDL_VIDEODRIVER");
+    if (!had) unsetenv("DISPLAY");
     be_shutdown();
 }
 
