@@ -19,8 +19,13 @@ for b in $BUILDS; do
   [ -f "$b/CTestTestfile.cmake" ] || { echo "load: no test build in $b (tools/test.sh makes it)" >&2; exit 1; }
 done
 
-STRESS_PID=""
+STRESS_PID="" CTEST_PID=""
 stop_stress() {
+  if [ -n "$CTEST_PID" ]; then
+    kill -TERM -- "-$CTEST_PID" 2>/dev/null   # ctest and the test it runs
+    wait "$CTEST_PID" 2>/dev/null
+    CTEST_PID=""
+  fi
   if [ -n "$STRESS_PID" ]; then
     kill -TERM "$STRESS_PID" 2>/dev/null
     wait "$STRESS_PID" 2>/dev/null
@@ -42,7 +47,15 @@ fails=0
 for b in $BUILDS; do
   echo "-- $b: the real-clock tests, $CPUS CPU hogs beside them --"
   start=$SECONDS
-  if ctest --test-dir "$b" --output-on-failure -j 1 -L realtime; then
+  # In the background and in a process group of its own, so that a signal
+  # to this script stops it and the test it runs at once (a trap waits for
+  # the command in the foreground, and ctest leaves its test running).
+  setsid ctest --test-dir "$b" --output-on-failure -j 1 -L realtime &
+  CTEST_PID=$!
+  wait "$CTEST_PID"
+  rc=$?
+  CTEST_PID=""
+  if [ "$rc" -eq 0 ]; then
     echo "load: $b passed in $((SECONDS - start)) s"
   else
     echo "load: $b FAILED (after $((SECONDS - start)) s)"
