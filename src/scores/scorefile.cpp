@@ -8,6 +8,7 @@
 #include "files/files.h"
 #include "platform/dos.h"
 #include "platform/replay.h"
+#include "state/state.h"
 
 namespace {
 
@@ -149,13 +150,7 @@ int16_t alloc_scores() {
     return 1;
 }
 
-void free_scores() {
-    if (!scores) return;
-    for (int i = 0; i < SCORE_COUNT; ++i)
-        if (scores[i]) dos_free(scores[i]);
-    dos_free(scores);
-    scores = nullptr;
-}
+void free_scores() { world_free_scores(); }
 
 uint16_t checksum16(const uint8_t* bytes, int16_t count, uint16_t divisor) {
     if (count < 2) return 0;

@@ -5,11 +5,12 @@
 #include "state/world.h"
 
 inline void game_replay_state(ReplayState* s) {
-    s->score = score;
-    s->lives = lives;
-    s->level_number = level_number;
-    s->file_number = file_number;
-    s->dots_eaten = dots_eaten;
+    const Tally& t = world.tally;
+    s->score = t.score;
+    s->lives = t.lives;
+    s->level_number = t.level_number;
+    s->file_number = t.file_number;
+    s->dots_eaten = t.dots_eaten;
 }
 
 // The state source, and the score table as the player's own file (it

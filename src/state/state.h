@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "state/world.h"
+
 // ---- Switches (both on at the start of every run, never saved) ----
-extern int16_t sound_on;      // speaker effects are played (S during play)
-extern int16_t vsync_on;      // wait for the retrace before flicker-prone drawing (R)
-extern int16_t script_font;   // font number of the triplex script font (set at start-up)
+inline int16_t& sound_on = world.sound_on;        // speaker effects are played (S during play)
+inline int16_t& vsync_on = world.vsync_on;        // wait for the retrace before flicker-prone drawing (R)
+inline int16_t& script_font = world.script_font;  // font number of the triplex script font (set at start-up)
 
 // ---- The nine message texts, by number ----
 enum : int16_t {
@@ -28,15 +30,23 @@ extern const char* const messages[MSG_COUNT];
 // as one line on standard output and exits with status 1. Never returns.
 [[noreturn]] void fatal_error(const char* text);
 
-// ---- The whole world at once ----
-// Frees every heap block the game's globals hold (both grids, every actor's
-// sprite images, the wall tile, the side-panel and game-over pictures, the
-// pop-up text buffers, the score table) and sets those pointers to null.
-// Memory a caller lent to the world (a grid or an image it owns) must be
-// taken back (pointer set to null) before.
+// ---- Freeing what the world owns: the one home of every free ----
+// Each frees the heap blocks named, sets their pointers to null and keeps
+// every other value (counts, sizes) as it is. Memory a caller lent to the
+// world (a grid or an image it owns) must be taken back (pointer set to
+// null) before.
+// A level: both grids (rows not yet allocated are null), every actor's
+// sprite images (all slots, not only the counted ones), the wall tile.
+void world_free_level();
+// The side-panel and game-over pictures.
+void world_free_pictures();
+// The score table and its records.
+void world_free_scores();
+// All of the above and the pop-up text buffers.
 void world_free();
-// world_free(), then every game global back to the value it has when the
-// program starts: counters, level parameters, actors, tables, switches.
+// world_free(), then the whole record back to `World{}`, the values the
+// program starts with (world.h): counters, level parameters, actors,
+// tables, switches, the door at -1.
 void world_reset();
 // The ten pop-up text buffers of POPUP_TEXT_BYTES each, allocated for the
 // whole run. 1 on success; 0 when memory ran out (the buffers already
