@@ -30,6 +30,33 @@ void draw_dot(int16_t col, int16_t row) {
     putpixel(x + 5, y + 5, BLACK);
 }
 
+uint8_t draw_cell(int16_t col, int16_t row) {
+    const uint8_t code = maze[row][col];
+    switch (code) {
+    case CELL_DOT:
+        setfillstyle(SOLID_FILL, YELLOW);
+        draw_dot(col, row);
+        break;
+    case CELL_VSLOT:
+        draw_vbar(col, row, BAR_SLOT);
+        break;
+    case CELL_HSLOT:
+        draw_hbar(col, row, BAR_SLOT);
+        break;
+    case CELL_VBAR:
+        draw_vbar(col, static_cast<int16_t>(row - 4), BAR_STANDING);
+        bars_out++;
+        break;
+    case CELL_HBAR:
+        draw_hbar(static_cast<int16_t>(col - 4), row, BAR_STANDING);
+        bars_out++;
+        break;
+    default:
+        break;
+    }
+    return code;
+}
+
 void draw_vbar(int16_t col, int16_t row, int16_t style) {
     int cx = CELL_PX * col + 3;
     int top = CELL_PX * row - 4;
@@ -108,25 +135,9 @@ void draw_board() {
     // where bands and dots overlap.
     for (int16_t col = 0; col < maze_cols; col++) {
         for (int16_t row = 0; row < maze_rows; row++) {
-            switch (maze[row][col]) {
+            switch (draw_cell(col, row)) {
             case CELL_DOT:
-                setfillstyle(SOLID_FILL, YELLOW);
-                draw_dot(col, row);
                 dots_total++;
-                break;
-            case CELL_VSLOT:
-                draw_vbar(col, row, BAR_SLOT);
-                break;
-            case CELL_HSLOT:
-                draw_hbar(col, row, BAR_SLOT);
-                break;
-            case CELL_VBAR:
-                draw_vbar(col, static_cast<int16_t>(row - 4), BAR_STANDING);
-                bars_out++;
-                break;
-            case CELL_HBAR:
-                draw_hbar(static_cast<int16_t>(col - 4), row, BAR_STANDING);
-                bars_out++;
                 break;
             case CELL_HDOOR:
                 door_col = col;

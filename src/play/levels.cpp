@@ -83,9 +83,9 @@ void restart_level() {
     for (int16_t c = 0; c < maze_cols; c++)
         for (int16_t r = 0; r < maze_rows; r++) {
             if (maze[r][c] == CELL_VBAR)
-                draw_vbar(c, r - 4, BAR_SLOT);
+                draw_bar(c, r, 1, BAR_SLOT);
             else if (maze[r][c] == CELL_HBAR)
-                draw_hbar(c - 4, r, BAR_SLOT);
+                draw_bar(c, r, 0, BAR_SLOT);
         }
 
     // Rebuild the grid as loaded, except that eaten dots stay eaten.
@@ -101,30 +101,7 @@ void restart_level() {
     // Redraw the dots, the empty slots and the level's own bars.
     bars_out = 0;
     for (int16_t c = 0; c < maze_cols; c++)
-        for (int16_t r = 0; r < maze_rows; r++) {
-            switch (maze[r][c]) {
-            case CELL_DOT:
-                setfillstyle(SOLID_FILL, YELLOW);
-                draw_dot(c, r);
-                break;
-            case CELL_VSLOT:
-                draw_vbar(c, r, BAR_SLOT);
-                break;
-            case CELL_HSLOT:
-                draw_hbar(c, r, BAR_SLOT);
-                break;
-            case CELL_VBAR:
-                draw_vbar(c, r - 4, BAR_STANDING);
-                bars_out++;
-                break;
-            case CELL_HBAR:
-                draw_hbar(c - 4, r, BAR_STANDING);
-                bars_out++;
-                break;
-            default:
-                break;
-            }
-        }
+        for (int16_t r = 0; r < maze_rows; r++) draw_cell(c, r);
 
     // Clear the whole stock strip; the next life lights it again.
     setfillstyle(SOLID_FILL, BLACK);

@@ -6,7 +6,21 @@
 
 // ---- Directions: the scan codes of the arrow keys (also H, P, K, M) ----
 enum : int16_t { DIR_UP = 72, DIR_DOWN = 80, DIR_LEFT = 75, DIR_RIGHT = 77 };
+// The one direction table. A direction index runs 0 up, 1 down, 2 left,
+// 3 right: index ^ 1 is the way back, index ^ 2 and ^ 3 the two sides.
 extern const char dir_letters[5];   // "HPKM": direction index -> code
+inline constexpr int8_t dir_dcol[4] = {0, 0, -1, 1};   // a step's column change, by index
+inline constexpr int8_t dir_drow[4] = {-1, 1, 0, 0};   // and its row change
+// The direction index of a code (its low byte): -1 for any other code.
+constexpr int16_t dir_index(int16_t dir) {
+    switch (dir & 0xFF) {
+    case DIR_UP: return 0;
+    case DIR_DOWN: return 1;
+    case DIR_LEFT: return 2;
+    case DIR_RIGHT: return 3;
+    default: return -1;
+    }
+}
 
 // ---- Geometry ----
 enum { CELL_PX = 7, ACTOR_PX = 35, MAZE_MAX = 100, MAX_MONSTERS = 10 };
