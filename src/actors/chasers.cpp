@@ -9,8 +9,9 @@
 #include "state/state.h"
 #include "sound/sfx.h"
 
-// Follows the player except about once in chase_odds choices. A level with
-// chase_odds 0 has chasers that never follow: every choice is a toss.
+// Follows the player except about once in chase_odds choices. The level
+// loader refuses odds of 0; a world set up by hand with 0 divides by
+// nothing: every choice is then a toss.
 int16_t chase_choice(int16_t col, int16_t row, int16_t a, int16_t b) {
     int r = dos_rand();
     if (chase_odds != 0 && r % chase_odds != 0) {

@@ -84,7 +84,7 @@ bool far_block_open(int16_t col, int16_t row, bool vertical_step, Own own) {
 // level, and ends the program before any cell outside the grid is read.
 int16_t count_exits(int16_t col, int16_t row) {
     if (!maze || row < 2 || col < 2 || row + 3 > maze_rows || col + 3 > maze_cols)
-        fatal_error("Evento imposible...\n");
+        fatal_error(messages[MSG_IMPOSSIBLE_MOVE]);
     const int16_t last_row = static_cast<int16_t>(maze_rows - 3), last_col = static_cast<int16_t>(maze_cols - 3);
     const Own own = {col, row};
     exit_open[0] = (row == 2) ? far_block_open(col, last_row, true, own)

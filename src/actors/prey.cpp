@@ -8,8 +8,8 @@
 #include "sound/sfx.h"
 
 // Runs from the player only about once in flee_odds choices, otherwise tosses
-// a coin. A level with flee_odds 0 has prey that never flee: every choice is
-// a toss.
+// a coin. The level loader refuses odds of 0; a world set up by hand with 0
+// divides by nothing: every choice is then a toss.
 int16_t flee_choice(int16_t col, int16_t row, int16_t a, int16_t b) {
     int16_t da = distance_after_step(col, row, a);
     int16_t db = distance_after_step(col, row, b);

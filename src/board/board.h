@@ -80,7 +80,9 @@ void show_level_number(int16_t level);
 void show_top_score(int32_t value);
 void show_score(int32_t value);
 void show_lives(int16_t value);
-// The index of a free pop-up slot, 0 .. N_POPUPS - 1; none free is fatal.
+// The index of a free pop-up slot, 0 .. N_POPUPS - 1. With every slot in
+// use the oldest pop-up is erased from the board and its slot given back:
+// a pop-up never ends the game.
 int16_t alloc_popup();
 // Ages every shown pop-up by a frame and draws it; at 30 frames it is erased.
 void tick_popups();

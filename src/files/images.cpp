@@ -6,18 +6,19 @@
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/state.h"
 
 namespace {
 
 enum { PIECE = 1024, SPRITE_SIDE = 35, SPRITE_COUNT = 8 };
 
-// A picture that cannot be loaded ends the program: the data files are part
-// of the installation.
+// A picture that cannot be loaded ends the program (status 255) through
+// fatal_error_status: the data files are part of the installation.
 [[noreturn]] void image_fail(int file, const char* path) {
     if (file >= 0) dos_close(file);
-    closegraph();
-    dos_printf("Error al leer archivo %s. Instale de nuevo el juego.\n", path);
-    pc_exit(255);
+    char line[FATAL_LINE_BYTES];
+    fatal_file_line(line, MSG_BAD_PICTURE, path);
+    fatal_error_status(line, 255);
 }
 
 // One little-endian 16-bit word; 0 when the file came short.

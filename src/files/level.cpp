@@ -28,18 +28,17 @@ struct LevelReader {
     char name[sizeof level_template];
 };
 
-// Ends the program: leave graphics mode, close the file, one line, status 1.
-[[noreturn]] void level_fail(LevelReader& in, const char* text, bool with_name) {
-    closegraph();
+// Ends the program through fatal_error (status 1), the file closed first.
+[[noreturn]] void level_fail(LevelReader& in, const char* text) {
     if (in.file >= 0) dos_close(in.file);
-    if (with_name)
-        dos_printf(text, in.name);
-    else
-        dos_printf("%s", text);
-    pc_exit(1);
+    fatal_error(text);
 }
 
-[[noreturn]] void bad_format(LevelReader& in) { level_fail(in, messages[MSG_BAD_FILE], true); }
+[[noreturn]] void bad_format(LevelReader& in) {
+    char line[FATAL_LINE_BYTES];
+    fatal_file_line(line, MSG_BAD_FILE, in.name);
+    level_fail(in, line);
+}
 
 int16_t read_word(LevelReader& in) {
     unsigned char b[2];
@@ -98,7 +97,7 @@ int16_t read_count(LevelReader& in) {
 
 void* level_alloc(LevelReader& in, long size) {
     void* p = dos_alloc(size);
-    if (!p) level_fail(in, messages[MSG_NO_MEMORY], false);
+    if (!p) level_fail(in, messages[MSG_NO_MEMORY]);
     return p;
 }
 

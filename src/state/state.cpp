@@ -2,6 +2,8 @@
 // whole world state.
 #include "state/state.h"
 
+#include <cstdio>
+
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "state/world.h"
@@ -16,12 +18,22 @@ const char* const messages[MSG_COUNT] = {
     "Do you want to abandon game? ",
     "B E S T   S C O R E S",
     "Do you want to exit game? ",
+    "Fuera de memoria\n",
+    "Error: Out of memory",
+    "Evento imposible...\n",
+    "Error al leer archivo %s. Instale de nuevo el juego.\n",
 };
 
-[[noreturn]] void fatal_error(const char* text) {
+[[noreturn]] void fatal_error_status(const char* text, int status) {
     closegraph();
     dos_printf("%s", text);
-    pc_exit(1);
+    pc_exit(status);
+}
+
+[[noreturn]] void fatal_error(const char* text) { fatal_error_status(text, 1); }
+
+void fatal_file_line(char line[FATAL_LINE_BYTES], int16_t format, const char* name) {
+    std::snprintf(line, FATAL_LINE_BYTES, messages[format], name);
 }
 
 namespace {

@@ -22,13 +22,28 @@ enum : int16_t {
     MSG_ABANDON = 6,          // "Do you want to abandon game? "
     MSG_BEST_SCORES = 7,      // "B E S T   S C O R E S"
     MSG_EXIT = 8,             // "Do you want to exit game? "
-    MSG_COUNT = 9
+    // The fatal texts of the boxes, the monsters and the picture loaders:
+    MSG_OUT_OF_MEMORY = 9,    // "Fuera de memoria\n" (a box's line or background)
+    MSG_NO_MEMORY_BOX = 10,   // "Error: Out of memory" (a notice's background; no line end)
+    MSG_IMPOSSIBLE_MOVE = 11, // "Evento imposible...\n" (a monster's block left the grid)
+    MSG_BAD_PICTURE = 12,     // "Error al leer archivo %s. Instale de nuevo el juego.\n" (a printf format)
+    MSG_COUNT = 13
 };
 extern const char* const messages[MSG_COUNT];
 
-// Ends the program from wherever it is: leaves graphics mode, prints `text`
-// as one line on standard output and exits with status 1. Never returns.
+// The one exit for errors the game does not recover from, from wherever it
+// is: leaves graphics mode, prints `text` as it is (one line) on standard
+// output and exits with status 1. Never returns. Every fatal text is an
+// entry of `messages`; a message that names a file is built first into one
+// line by fatal_file_line.
 [[noreturn]] void fatal_error(const char* text);
+// The same with exit status `status` (255 for a picture that cannot be read).
+[[noreturn]] void fatal_error_status(const char* text, int status);
+// Room for a fatal line that names a file.
+enum { FATAL_LINE_BYTES = 4200 };
+// Builds message `format` (MSG_BAD_FILE, MSG_BAD_PICTURE) with `name` for
+// its %s into `line`, cut short to fit.
+void fatal_file_line(char line[FATAL_LINE_BYTES], int16_t format, const char* name);
 
 // ---- Freeing what the world owns: the one home of every free ----
 // Each frees the heap blocks named, sets their pointers to null and keeps
