@@ -16,18 +16,17 @@ int16_t refuse(CodecFault* fault, int16_t kind, const char* field, int16_t item,
     return 0;
 }
 
-// A NUL-terminated name of at most `max` characters into `dest`.
-int16_t read_name(ByteCursor* in, char* dest, int max, const char* field, int16_t item, CodecFault* fault) {
+// A NUL-terminated name of at most `max` characters: *dest points at it.
+int16_t read_name(ByteCursor* in, const char** dest, int max, const char* field, int16_t item, CodecFault* fault) {
     const uint32_t start = in->at;
     for (int i = 0;; ++i) {
         uint8_t c;
         if (!read_u8(in, &c)) return refuse(fault, FAULT_ENDS, field, item, start);
         if (c == 0) {
-            dest[i] = 0;
+            *dest = reinterpret_cast<const char*>(in->bytes + start);
             return 1;
         }
         if (i == max) return refuse(fault, FAULT_TOO_LONG, field, item, start, 0, 0, max);
-        dest[i] = static_cast<char>(c);
     }
 }
 
@@ -63,7 +62,10 @@ struct Out {
         put(b, 2);
     }
     void byte(uint8_t v) { put(&v, 1); }
-    void name(const char* s) { put(s, static_cast<uint32_t>(std::strlen(s)) + 1); }
+    void name(const char* s) {
+        if (!s) s = "";
+        put(s, static_cast<uint32_t>(std::strlen(s)) + 1);
+    }
     uint32_t done() const { return full ? 0 : at; }
 };
 
@@ -128,7 +130,7 @@ int16_t level_decode(const uint8_t* bytes, uint32_t size, LevelRecord* out, Code
     ByteCursor in{bytes, size, 0};
     LevelRecord l{};
     if (!read_field(&in, &l.tag, "level tag", -1, fault)) return 0;
-    if (!read_name(&in, l.tile, LEVEL_TILE_MAX, "wall tile name", -1, fault)) return 0;
+    if (!read_name(&in, &l.tile, LEVEL_TILE_MAX, "wall tile name", -1, fault)) return 0;
     uint32_t at = in.at;
     if (!read_field(&in, &l.cols, "column count", -1, fault)) return 0;
     if (!read_field(&in, &l.rows, "row count", -1, fault)) return 0;
@@ -146,7 +148,7 @@ int16_t level_decode(const uint8_t* bytes, uint32_t size, LevelRecord* out, Code
         LevelStart& m = i < l.n_chasers ? l.chasers[i] : l.prey[i - l.n_chasers];
         // Items 0 .. 9 are chasers, 10 .. 19 prey.
         const int16_t item = static_cast<int16_t>(i < l.n_chasers ? i : MAX_MONSTERS + i - l.n_chasers);
-        if (!read_name(&in, m.sprite, LEVEL_SPRITE_MAX, "sprite-set name", item, fault)) return 0;
+        if (!read_name(&in, &m.sprite, LEVEL_SPRITE_MAX, "sprite-set name", item, fault)) return 0;
         if (!read_start(&in, &m, item, fault)) return 0;
     }
     const int16_t player = 2 * MAX_MONSTERS;   // the player's item

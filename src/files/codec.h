@@ -52,19 +52,21 @@ enum {
     LEVEL_BYTES_MAX = 2 + (LEVEL_TILE_MAX + 1) + 8 + 2 * MAX_MONSTERS * (LEVEL_SPRITE_MAX + 1 + 5) + 5 + 14 +
                       LEVEL_GRID_MAX * LEVEL_GRID_MAX
 };
+// The names of a decoded record point at their NUL-terminated bytes inside
+// the decoded bytes; an encoded record's names may be any C string.
 struct LevelStart {
-    char sprite[LEVEL_SPRITE_MAX + 1];   // NUL-terminated (empty for the player)
+    const char* sprite;                   // the sprite-set file name (null for the player)
     int16_t col, row;
     uint8_t dir;
 };
 struct LevelRecord {
     int16_t tag;                          // the file's number times LEVEL_TAG_FACTOR
-    char tile[LEVEL_TILE_MAX + 1];        // the wall tile's file name
+    const char* tile;                     // the wall tile's file name
     int16_t cols, rows;
     int16_t n_chasers, n_prey;
     LevelStart chasers[MAX_MONSTERS], prey[MAX_MONSTERS], player;
     int16_t start_slot, bar_stock, chase_odds, flee_odds, bar_life, door, outline;
-    const uint8_t* grid;                  // rows * cols codes, row 0 first (inside the decoded bytes)
+    const uint8_t* grid;                  // rows * cols codes, row 0 first (null: the encoder writes the head alone)
     uint32_t trailing;                    // bytes after the grid (the game ignores them)
 };
 // Decodes a level file. 1 when the bytes hold one; 0 with the reason in
@@ -73,8 +75,9 @@ struct LevelRecord {
 // side not 1 .. LEVEL_GRID_MAX. Nothing else is judged: what the game
 // needs beyond the format is its loader's to check.
 int16_t level_decode(const uint8_t* bytes, uint32_t size, LevelRecord* out, CodecFault* fault);
-// Encodes `level` (its counts and grid as given) into `out`: the bytes
-// written, or 0 when `room` is too small.
+// Encodes `level` into `out`: its count words as given and the first
+// n_chasers (n_prey) monsters, 0 .. MAX_MONSTERS of them; then the grid,
+// unless it is null. The bytes written, or 0 when `room` is too small.
 uint32_t level_encode(const LevelRecord* level, uint8_t* out, uint32_t room);
 
 // ---- Image files (".cim") and sprite-set files (".c8") ----
