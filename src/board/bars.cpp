@@ -129,7 +129,7 @@ void clear_bar_timers() {
 void draw_stock_bar(int16_t lit, int16_t n) {
     int16_t k = bar_stock - n;
     if (k < 0 || k > (max_x - 85) / 7) return;
-    int16_t x = 7 * k + 3;
+    int16_t x = static_cast<int16_t>(7 * k + 3);
     if (lit) {
         setfillstyle(SOLID_FILL, RED);
         bar(x - 1, max_y - 8, x + 1, max_y);
