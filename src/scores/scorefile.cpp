@@ -8,7 +8,7 @@
 #include "files/codec.h"
 #include "files/files.h"
 #include "platform/dos.h"
-#include "platform/replay.h"
+#include "state/observer.h"
 #include "state/state.h"
 
 namespace {
@@ -216,8 +216,7 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
         kept = rank;
     }
     dos_unlock_dir(lock);
-    // The platform keeps the game that made the entry as a replay of that
-    // rank (and moves the replays of the entries below down with them).
-    if (result == 0 && kept >= 0) replay_score_kept(kept + 1);
+    // Whoever keeps the game that made the entry (the replays) hears its rank.
+    if (result == 0 && kept >= 0) game_event(GAME_EVENT_SCORE_KEPT, kept + 1);
     return result;
 }
