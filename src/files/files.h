@@ -1,5 +1,6 @@
-// Resource and level files: the chunked reader, image and sprite-set files,
-// level files.
+// The game's loaders of resource and level files: the chunked reader, image
+// and sprite-set files, level files. Each decodes with the codecs of
+// files/codec.h, checks what the game needs, then copies into the world.
 #pragma once
 #include <cstdint>
 
