@@ -102,12 +102,32 @@ void count_hold(Actor* m);
 // The hold part of a monster's frame: a lost hold let go, then, while a bar
 // lies across the block, the hold paid on its first frame and counted.
 // 1 when a bar holds m in this frame; 0 when m is free to move (a hold that
-// reached bar_life has ended; trap_count is then 0).
+// reached bar_life has ended; trap_count is then 0). Inline: every monster
+// runs it every frame.
 int16_t hold_monster(Actor* m, int16_t share);
 // A step's leading edge reached the code cell (col, row) of a standing bar
 // (vertical or not): the bar falls (bar_fall) with a chomp. Nothing when the
-// cell holds no such bar.
-void knock_down_bar(int16_t col, int16_t row, uint8_t vertical);
+// cell holds no such bar (the test every step makes, inline).
+void knock_down_standing_bar(int16_t col, int16_t row, uint8_t vertical);
+inline void knock_down_bar(int16_t col, int16_t row, uint8_t vertical) {
+    if (maze_at(col, row) == (vertical ? CELL_VBAR : CELL_HBAR)) knock_down_standing_bar(col, row, vertical);
+}
 // A pop-up of `points` where the monster stands (the oldest pop-up is
 // reused when every slot is in use).
 void show_points(const Actor* m, int32_t points);
+
+// ---- Inline definitions ----
+inline int16_t hold_monster(Actor* m, int16_t share) {
+    drop_lost_hold(m, share);
+    if (touches_bar(m->col, m->row)) {
+        if (m->trap_count == bar_life) {
+            end_hold(m, share);
+        } else {
+            if (m->trap_count == 0) pay_hold(m, share);
+            count_hold(m);
+            return 1;
+        }
+    }
+    m->trap_count = 0;
+    return 0;
+}

@@ -242,25 +242,9 @@ int16_t held_bar_style(const Actor* m) {
     return (bar_life - m->trap_count <= 20) ? BAR_EXPIRING : BAR_STANDING;
 }
 
-int16_t hold_monster(Actor* m, int16_t share) {
-    drop_lost_hold(m, share);
-    if (touches_bar(m->col, m->row)) {
-        if (m->trap_count == bar_life) {
-            end_hold(m, share);
-        } else {
-            if (m->trap_count == 0) pay_hold(m, share);
-            count_hold(m);
-            return 1;
-        }
-    }
-    m->trap_count = 0;
-    return 0;
-}
-
 // A bar knocked down by a step falls as its timer would let it fall, with a
 // chomp; its timer, if it had one, stops with it.
-void knock_down_bar(int16_t col, int16_t row, uint8_t vertical) {
-    if (maze_at(col, row) != (vertical ? CELL_VBAR : CELL_HBAR)) return;
+void knock_down_standing_bar(int16_t col, int16_t row, uint8_t vertical) {
     bar_fall(col, row, vertical);
     sfx_chomp();
 }

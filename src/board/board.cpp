@@ -30,33 +30,6 @@ void draw_dot(int16_t col, int16_t row) {
     putpixel(x + 5, y + 5, BLACK);
 }
 
-uint8_t draw_cell(int16_t col, int16_t row) {
-    const uint8_t code = maze[row][col];
-    switch (code) {
-    case CELL_DOT:
-        setfillstyle(SOLID_FILL, YELLOW);
-        draw_dot(col, row);
-        break;
-    case CELL_VSLOT:
-        draw_vbar(col, row, BAR_SLOT);
-        break;
-    case CELL_HSLOT:
-        draw_hbar(col, row, BAR_SLOT);
-        break;
-    case CELL_VBAR:
-        draw_vbar(col, static_cast<int16_t>(row - 4), BAR_STANDING);
-        bars_out++;
-        break;
-    case CELL_HBAR:
-        draw_hbar(static_cast<int16_t>(col - 4), row, BAR_STANDING);
-        bars_out++;
-        break;
-    default:
-        break;
-    }
-    return code;
-}
-
 void draw_vbar(int16_t col, int16_t row, int16_t style) {
     int cx = CELL_PX * col + 3;
     int top = CELL_PX * row - 4;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "state/state.h"
 #include "state/world.h"
 
@@ -21,7 +22,7 @@ void draw_dot(int16_t col, int16_t row);
 // yellow), an empty slot, or a standing bar, which counts in bars_out;
 // nothing for another code (walls and doors are drawn by draw_board).
 // Returns the cell's code. The board and the rebuild after a death both
-// draw their cells with it.
+// draw their cells with it (inline: both run it for every cell).
 uint8_t draw_cell(int16_t col, int16_t row);
 // Draws the band of the vertical slot anchored at (col, row) in `style`
 // (BAR_SLOT: the empty slot; BAR_STANDING, BAR_EXPIRING: a bar in it);
@@ -95,3 +96,31 @@ void erase_popups();
 enum { POPUP_TEXT_MAX = 99999, POPUP_TEXT_MIN = -9999 };
 // Writes `points` in base 10 into a pop-up's text buffer, never past it.
 void popup_text(char* text, int32_t points);
+
+// ---- Inline definitions ----
+inline uint8_t draw_cell(int16_t col, int16_t row) {
+    const uint8_t code = maze[row][col];
+    switch (code) {
+    case CELL_DOT:
+        setfillstyle(SOLID_FILL, YELLOW);
+        draw_dot(col, row);
+        break;
+    case CELL_VSLOT:
+        draw_vbar(col, row, BAR_SLOT);
+        break;
+    case CELL_HSLOT:
+        draw_hbar(col, row, BAR_SLOT);
+        break;
+    case CELL_VBAR:
+        draw_vbar(col, static_cast<int16_t>(row - 4), BAR_STANDING);
+        bars_out++;
+        break;
+    case CELL_HBAR:
+        draw_hbar(static_cast<int16_t>(col - 4), row, BAR_STANDING);
+        bars_out++;
+        break;
+    default:
+        break;
+    }
+    return code;
+}
