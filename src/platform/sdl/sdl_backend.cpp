@@ -140,8 +140,8 @@ void report_frames(long long now)
     std::fprintf(stderr,
                  "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms"
                  " pixels %lld\n",
-                 ft.frames, ft.missed, ft.away, ft.late, ft.worst_us / 1000.0, stats.presents,
-                 (long)pc_ticks_at(now), now / 1000.0, stats.pixels);
+                 ft.frames, ft.missed, ft.away, ft.late, (double)ft.worst_us / 1000.0, stats.presents,
+                 (long)pc_ticks_at(now), (double)now / 1000.0, stats.pixels);
 }
 
 // ---- Keys ----
@@ -436,7 +436,7 @@ void present(long long now)
     last_slot = slot_of(now);
     if (trace_startup && window_reported && !first_present_reported) {
         first_present_reported = true;
-        std::fprintf(stderr, "zumpek: first present at %.1f ms\n", be_now_us() / 1000.0);
+        std::fprintf(stderr, "zumpek: first present at %.1f ms\n", (double)be_now_us() / 1000.0);
     }
     if (!first_frame_shown) {
         first_frame_shown = true;
@@ -1181,7 +1181,7 @@ int be_open_display()
         window_reported = true;
         timeval tv;
         gettimeofday(&tv, nullptr);
-        std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", be_now_us() / 1000.0,
+        std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", (double)be_now_us() / 1000.0,
                      (long)tv.tv_sec, (long)tv.tv_usec);
     }
     return 0;

@@ -125,18 +125,9 @@ std::string sdl_error_box_text(const char* line)
     // code page 437), without the line's end.
     std::string out;
     for (const unsigned char* p = (const unsigned char*)line; *p; p++) {
-        unsigned c = *p < 0x80 ? *p : cp437_high[*p - 0x80];
-        if (c == '\r') continue;
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
+        if (*p == '\r') continue;
+        char u[4];
+        out.append(u, (size_t)utf8_encode(cp437_unicode(*p), u));
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
