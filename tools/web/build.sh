@@ -71,10 +71,19 @@ for f in "$NATIVE"/data/*; do
 done
 em++ -O2 "${objects[@]}" -o "$OUT/index.html" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
-  -sMINIFY_HTML=0 -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,preRun \
+  -sMINIFY_HTML=0 -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,preRun,setStatus,onAbort \
   -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString \
   -lidbfs.js --pre-js "$ROOT/src/platform/web/web_glue.js" \
   --shell-file "$ROOT/src/platform/web/shell.html" \
   --preload-file "$OUT/data@/zumpek"
 rm -rf "$OUT/data"
+
+# ---- The page's own files, beside index.html (shell.html names them) ----
+for f in page.css page.js touch.js gamepad.js audio_worklet.js; do
+  cp "$ROOT/src/platform/web/$f" "$OUT/$f"
+done
+cmake --build "$NATIVE" -j "$JOBS" --target icons >/dev/null
+cp "$NATIVE/icons/32/org.zumpek.Zumpek.png" "$OUT/favicon.png"
+# ---- end of the page's own files ----
+
 ls -l "$OUT"/index.{html,js,wasm,data} | awk '{print $5, $9}'
