@@ -177,25 +177,29 @@ class Gamepad(unittest.TestCase):
       window.padOn = true;
       navigator.getGamepads = function () { return [window.padOn ? window.pad : null]; };
       window.padButton = function (i, on) { pad.buttons[i] = {pressed: on, value: on ? 1 : 0}; };
+      window.dispatchEvent(new Event('gamepadconnected'));
     })()"""
 
     def test_the_pad_steers_the_menu_and_chooses(self):
         # Down twice (D-pad, then the stick), Enter: "View High Scores";
         # Esc back to the menu; Up: "Options"... compared as pictures.
-        keys = [(40, "Down"), (46, "Down"), (52, "Enter"), (80, "Esc"), (110, "Up")]
-        shots = [44, 50, 70, 105, 120]
+        # Each picture is taken well after its input, when the menu or the
+        # table has settled (their animations run in real time here).
+        keys = [(60, "Down"), (80, "Down"), (100, "Enter"), (130, "Esc"), (215, "Up")]
+        shots = [75, 95, 120, 210, 230]
         ref, _ = bt.headless(keys, shots)
         b = Browser(640, 600)
         s = Server(bt.WEB)
         try:
             p = bt.Page(b)
-            b.goto(bt.page_url(s, stop=40))
+            b.goto(bt.page_url(s, stop=60))
             p.wait_stopped("the menu")
             b.js(self.PAD)
             held = {"D-pad down": "padButton(13, true)", "stick down": "pad.axes[1] = 0.9",
                     "A": "padButton(0, true)", "B": "padButton(1, true)", "stick up": "pad.axes[1] = -0.7"}
             let_go = {"D-pad down": "padButton(13, false)", "stick down": "pad.axes[1] = 0.2",
-                      "A": "padButton(0, false)", "B": "padButton(1, false)", "stick up": "window.padOn = false"}
+                      "A": "padButton(0, false)", "B": "padButton(1, false)",
+                      "stick up": "window.padOn = false; window.dispatchEvent(new Event('gamepaddisconnected'))"}
             order = ["D-pad down", "stick down", "A", "B", "stick up"]
             for (tick, _), shot, what in zip(keys, shots, order):
                 self.assertEqual(p.tick(), tick)

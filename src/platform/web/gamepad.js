@@ -2,7 +2,10 @@
 // game's meaning: the D-pad or the left stick steers, A is Enter, B Esc,
 // X Space (the bar) and Start W (the pause). A button or stick direction
 // held is a key held, which the game repeats in its own time. Pads can come
-// and go at any moment; one that goes lets go of what it held.
+// and go at any moment; one that goes lets go of what it held. The page
+// polls only after the browser has told of a pad (gamepadconnected, which
+// comes when one is plugged in or first used) and until none is left: a
+// page without pads never asks.
 (function () {
   'use strict';
   var BUTTONS = { 0: 'Enter', 1: 'Escape', 2: 'Space', 9: 'KeyW',
@@ -11,7 +14,7 @@
   // third, so that it does not flutter at the edge.
   var PRESS = 16000 / 32767, RELEASE = 11000 / 32767;
   var pads = {};      // index -> { codes: {code: true}, stick: [x, y] }
-  var last = -1;
+  var last = -1, watching = false;
   function stickDir(held, v) {
     if (held > 0 && v > RELEASE) return 1;
     if (held < 0 && v < -RELEASE) return -1;
@@ -25,7 +28,7 @@
     pad.codes = want;
   }
   function poll(Z) {
-    if (!navigator.getGamepads) return;
+    if (!watching || !navigator.getGamepads) return;
     var now = performance.now();
     if (now - last < 8) return;      // once a frame, however often the game waits
     last = now;
@@ -49,9 +52,19 @@
       if (pad.stick[1]) want[pad.stick[1] < 0 ? 'ArrowUp' : 'ArrowDown'] = true;
       setCodes(Z, pad, want);
     }
-    for (var k in pads) if (!seen[k]) { setCodes(Z, pads[k], {}); delete pads[k]; }
+    var any = false;
+    for (var k in pads) {
+      if (!seen[k]) { setCodes(Z, pads[k], {}); delete pads[k]; } else any = true;
+    }
+    if (!any && gone) watching = false;
+    gone = false;
   }
+  var gone = false;
   Module.inputPolls.push(poll);
   // A pad plugged in wakes the game so that its first press counts at once.
-  window.addEventListener('gamepadconnected', function () { if (Module.zumpek) Module.zumpek.wake(); });
+  window.addEventListener('gamepadconnected', function () {
+    watching = true;
+    if (Module.zumpek) Module.zumpek.wake();
+  });
+  window.addEventListener('gamepaddisconnected', function () { gone = true; });
 })();

@@ -53,12 +53,12 @@ Module.zumpek = (function () {
   // timer set from a timer, which the browser stretches to 4 ms. Other
   // timed waits (2: delays, the speaker's end, the retrace) must keep their
   // length, since each counts from the end of the one before: they sleep on
-  // a timer to their end give or take half a millisecond and yield through
-  // messages, which are neither clamped nor delayed, for whatever is left.
-  // That rest is spun here, on the page's side, so the game is resumed
-  // once, at its time; the timer is set from a message, never nested in
-  // another timer, so that no clamp stretches it.
-  var SPIN_MS = 0.5;                    // at most this much of a timed wait is spun
+  // a timer rounded up to their end, set from a message so that it is never
+  // nested in another timer and clamped; a timer that comes short yields
+  // through messages, which are neither clamped nor delayed, for the rest.
+  // Nothing is spun: a wake-up a millisecond late keeps a run of waits at
+  // its length (the game counts a caller back within 2 ms as back on time),
+  // and the audio worklet plays each speaker change at its own time.
   var sleeps = 0;
   Z.sleep = function (until, precise) {
     audioFlush();
@@ -78,8 +78,8 @@ Module.zumpek = (function () {
         if (e.data !== id) return;
         var left = until - Z.clock();
         if (left <= 0) { Z.wake(); return; }
-        if (!timer && left > SPIN_MS) {
-          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.ceil(left - SPIN_MS));
+        if (!timer) {
+          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.ceil(left));
           return;
         }
         channel.port2.postMessage(id);
