@@ -276,8 +276,9 @@ Module.zumpek = (function () {
   // The audio worklet (audio_worklet.js) renders the speaker itself from its
   // changes, which go to it in one message per wait of the game's, and only
   // when the tone changed: nothing is sent while the tone holds or is
-  // silent. The context rests a while after the last tone and wakes with
-  // the next. The log of changes is kept only when a test asks for it.
+  // silent. The context rests 3 s after the last change (its tail has long
+  // died away) and wakes with the next. The log of changes is kept only
+  // when a test asks for it.
   var actx = null, node = null, ready = false;
   var changes = [], lastHz = 0, lastChange = 0;
   var keepLog = Z.test && params.has('soundlog');
@@ -308,7 +309,7 @@ Module.zumpek = (function () {
     changes = [];
   }
   function audioRest() {
-    if (ready && !lastHz && actx.state === 'running' && performance.now() - lastChange > 2000) actx.suspend();
+    if (ready && !lastHz && actx.state === 'running' && performance.now() - lastChange > 3000) actx.suspend();
   }
   Z.audioPause = function (hidden) {
     if (!actx) return;
