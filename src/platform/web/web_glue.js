@@ -285,7 +285,10 @@ Module.zumpek = (function () {
   Z.workletUrl = 'audio_worklet.js';
   Z.audioStart = function () {
     if (actx || Z.ended || !window.AudioContext) { if (actx && actx.state === 'suspended' && !document.hidden && lastHz) actx.resume(); return; }
-    actx = new AudioContext({ latencyHint: 'interactive' });
+    // A render quantum of 1024 frames where the browser offers it (23 ms
+    // at 44.1 kHz, within the worklet's lead) wakes the audio thread an
+    // eighth as often as the usual 128.
+    actx = new AudioContext({ latencyHint: 'interactive', renderSizeHint: 1024 });
     if (!actx.audioWorklet) return;       // not a secure context: no sound
     actx.audioWorklet.addModule(Z.workletUrl).then(function () {
       node = new AudioWorkletNode(actx, 'zumpek-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
