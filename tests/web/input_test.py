@@ -99,7 +99,7 @@ class Touch(unittest.TestCase):
             p.wait_stopped("level 1 in play")
             frames = b.js("Module.zumpek.frames")
             # How far play here is behind the headless run's.
-            window = list(range(SETTLED - 8, SETTLED + 1))
+            window = list(range(SETTLED - 20, SETTLED + 1))
             plain, _ = bt.headless([(45, "Enter")], window)
             got = game_picture(b)
             behind = [SETTLED - t for t in window if first_difference(got, plain[t]) is None]

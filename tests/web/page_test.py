@@ -77,12 +77,14 @@ class Size(unittest.TestCase):
     SIZES = [(1920, 969, False), (1366, 657, False), (390, 844, True), (844, 390, True), (600, 420, False)]
 
     def test_the_picture_fills_each_window_by_the_rule(self):
-        ref, _ = bt.headless([], [40])
+        # The menu once its title has settled (it grows for 0.8 s, in the
+        # page's real time).
+        ref, _ = bt.headless([], [60])
         s = Server(bt.WEB)
         try:
             for width, height, touch in self.SIZES:
                 with self.subTest(size="%dx%d%s" % (width, height, " touch" if touch else "")):
-                    self.check(s, ref[40], width, height, touch)
+                    self.check(s, ref[60], width, height, touch)
         finally:
             s.close()
 
@@ -91,7 +93,7 @@ class Size(unittest.TestCase):
         try:
             open_page(b, width, height, touch)
             p = bt.Page(b)
-            b.goto(bt.page_url(s, stop=40))
+            b.goto(bt.page_url(s, stop=60))
             p.wait_stopped("the menu")
             x, y, w, h = b.js("(function(){var r=document.getElementById('screen').getBoundingClientRect();"
                               "return [r.left, r.top, r.width, r.height];})()")
