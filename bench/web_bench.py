@@ -225,7 +225,7 @@ def main():
             b.close()
         b = Browser(800, 600)
         try:
-            b.goto(server.url("index.html?test=1&keys=20:KeyX,400:Enter"))
+            b.goto(server.url("index.html?test=1&soundlog=1&keys=20:KeyX,400:Enter"))   # the log: the death sweep below
             b.wait_for("Module.zumpek.tickNow > 60", 30, "the menu")
             r, t = cpu_over(b, 15)
             print("  zumpek at the menu:                           renderer %5.1f%%  all of Chromium %5.1f%%" % (r, t))
