@@ -77,7 +77,7 @@ for f in "$NATIVE"/data/*; do
 done
 em++ -O2 "${objects[@]}" -o "$STAGE/index.html" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 \
-  -sMINIFY_HTML=0 -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,preRun \
+  -sMINIFY_HTML=0 -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=print,printErr,preRun,setStatus,onAbort \
   -sEXPORTED_RUNTIME_METHODS=FS,stringToUTF8,UTF8ToString \
   -lidbfs.js --pre-js "$ROOT/src/platform/web/web_glue.js" --pre-js "$ROOT/src/platform/web/web_store.js" \
   --shell-file "$ROOT/src/platform/web/shell.html" \
@@ -85,6 +85,12 @@ em++ -O2 "${objects[@]}" -o "$STAGE/index.html" \
 rm -rf "$OUT/data"
 
 echo "== files to serve ($OUT) =="
+# The page's own styles and scripts (shell.html names them) and its favicon.
+for f in page.css page.js touch.js gamepad.js audio_worklet.js; do
+  cp "$ROOT/src/platform/web/$f" "$STAGE/$f"
+done
+cmake --build "$NATIVE" -j "$JOBS" --target icons >/dev/null
+cp "$NATIVE/icons/32/org.zumpek.Zumpek.png" "$STAGE/favicon.png"
 # Beside the page: the service worker, the manifest and its icons (the
 # player's sprite). Every file but the page, the worker and the manifest
 # then gets a hash of its contents in its name (tools/web/hash_names.py).
