@@ -489,6 +489,7 @@ int check_level_bytes(const std::string& bytes, const std::string& name, const s
     int status = run_loader(bytes, number, tile_path, printed);
     if (status != 0 && status != 255) {
         rep.fail("the game refuses the level: " + printed);
+        free_level();
         return rep.failures;
     }
     // The wall tile is loaded last: when only it fails, the level itself is
@@ -497,6 +498,9 @@ int check_level_bytes(const std::string& bytes, const std::string& name, const s
 
     if (has_door != 0) check_pen(rep);
     check_dots(rep);
+    // What the loader allocated goes back: the designer proves a level at
+    // every change.
+    free_level();
     return rep.failures;
 }
 
