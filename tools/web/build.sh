@@ -78,3 +78,4 @@ em++ -O2 "${objects[@]}" -o "$OUT/index.html" \
   --preload-file "$OUT/data@/zumpek"
 rm -rf "$OUT/data"
 ls -l "$OUT"/index.{html,js,wasm,data} | awk '{print $5, $9}'
+JOBS=$JOBS bash "$ROOT/tools/web/build_editor.sh" "$OUT"   # the level designer (editor.html) beside the game

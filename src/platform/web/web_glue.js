@@ -305,12 +305,41 @@ Module.zumpek = (function () {
         if ((to[0] === '/' ? to : FS.cwd() + '/' + to) === DIR + '/score.scr') persist();
       };
       FS.chdir(DIR);
+      if (Z.trying) tryLevels();
       // Test: a data file taken away, to see the game's own error.
       var gone = Z.test && params.get('remove');
       if (gone && /^[a-z0-9]+\.[a-z0-9]+$/.test(gone)) { try { FS.unlink(DIR + '/' + gone); } catch (e) {} }
       removeRunDependency('zumpek-scores');
     });
   });
+
+  // ---- A level from the designer (editor.html) ----
+  // With ?try the page plays the levels the designer left in the player's
+  // storage (KEEP/try) in place of the shipped ones, as the desktop game
+  // reads the player's directory before its data; Exit Game goes back to
+  // the designer. Only level names, only regular files of a level's size.
+  Z.trying = params.has('try');
+  function tryLevels() {
+    var dir = KEEP + '/try', names = [];
+    try { names = FS.readdir(dir); } catch (e) { return; }
+    names.forEach(function (n) {
+      if (!/^nivel[1-5]\.bin$/i.test(n)) return;
+      try {
+        var st = FS.stat(dir + '/' + n);
+        if (!FS.isFile(st.mode) || st.size > 65536) return;
+        FS.writeFile(DIR + '/' + n.toLowerCase(), FS.readFile(dir + '/' + n));
+      } catch (e) { /* left as shipped */ }
+    });
+  }
+  if (Z.trying) {
+    var back = document.createElement('a');
+    back.href = 'editor.html';
+    back.id = 'back';
+    back.textContent = 'Back to the designer';
+    back.style.color = '#ccc';
+    var bar = document.getElementById('bar');
+    if (bar) bar.appendChild(back);
+  }
 
   // ---- Measurements ----
   var pacePtr = 0;
@@ -331,6 +360,17 @@ Module.zumpek = (function () {
     document.getElementById('stage').hidden = true;
     end.hidden = false;
     document.getElementById('again').focus();
+    // From the designer: back to it, or, when the game refused the level,
+    // the game's line first and a way back beside "Play again".
+    if (Z.trying && status === 0) location.replace('editor.html');
+    else if (Z.trying) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = 'Back to the designer';
+      b.addEventListener('click', function () { location.replace('editor.html'); });
+      end.appendChild(b);
+      b.focus();
+    }
   };
   return Z;
 })();

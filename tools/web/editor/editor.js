@@ -43,11 +43,14 @@
   var problems = [];        // the checker's: [col, row, text]
   var undoStack = [], redoStack = [];
   var tool = 'wall';
-  var zoom = 2;
+  var zoom = 2, zoomAuto = true;
   var cursor = { col: 1, row: 1 };
   var lit = -1;             // the problem picked in the list
   var sprites = {};         // "set/k" -> canvas
-  var E = window.Editor = { ready: false, checks: 0, lastMs: 0, checkMs: 0 };
+  var E = window.Editor = { ready: false, checks: 0, lastMs: 0, checkMs: 0, cspViolations: 0 };
+  // The page runs under a strict content security policy: anything it
+  // blocks is counted (the tests expect none).
+  document.addEventListener('securitypolicyviolation', function () { E.cspViolations++; });
 
   // ---- The module ----
   function text(ptr) { return UTF8ToString(ptr); }
@@ -105,8 +108,16 @@
   }
   function dirImage(dir) { return { 77: 0, 80: 2, 75: 4, 72: 6 }[dir] || 0; }
 
+  // The largest whole zoom, up to 3, at which the grid fits beside the
+  // tools and the side panel; at least 1.
+  function fitZoom() {
+    var room = window.innerWidth - $('tools').offsetWidth - 360;
+    return Math.max(1, Math.min(3, Math.floor(room / (L.cols * info.cell_px))));
+  }
+
   function drawBoard() {
     var px = info.cell_px, w = L.cols * px, h = L.rows * px;
+    if (zoomAuto) { zoom = fitZoom(); $('zoom').value = 'auto'; }
     var board = $('board'), over = $('overlay');
     if (board.width !== w || board.height !== h) { board.width = w; board.height = h; }
     var p = _ed_render();
@@ -573,8 +584,12 @@
     $('header').addEventListener('change', headerChanged);
     $('header').addEventListener('submit', function (e) { e.preventDefault(); });
     $('size').addEventListener('submit', resize);
-    $('zoom').value = String(zoom);
-    $('zoom').addEventListener('change', function () { zoom = parseInt($('zoom').value, 10); refresh(); });
+    $('zoom').addEventListener('change', function () {
+      zoomAuto = $('zoom').value === 'auto';
+      if (!zoomAuto) zoom = parseInt($('zoom').value, 10);
+      refresh();
+    });
+    window.addEventListener('resize', function () { if (zoomAuto) refresh(); });
     $('new').addEventListener('click', function () {
       var s = $('size').elements, cols = parseInt(s.cols.value, 10), rows = parseInt(s.rows.value, 10);
       if (!(cols >= 7 && cols <= info.play_cols && rows >= 7 && rows <= info.play_rows)) { cols = 31; rows = 21; }
