@@ -14,4 +14,5 @@ fi
 bash tools/web/build.sh "$ROOT/build-web"
 python3 tests/web/browser_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" \
   "$ROOT/build-web/native/data"
+python3 tests/web/editor_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data" "$ROOT/build-web/native/bin/zumpek-level" "$ROOT"
 echo "web: ok"

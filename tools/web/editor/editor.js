@@ -155,7 +155,7 @@
       g.strokeRect(x - 1, y - 1, s + 2, s + 2);
       g.fillStyle = '#f33';
       g.font = Math.max(9, 4 * zoom + 2) + 'px sans-serif';
-      g.fillText(String(i + 1), x + s + 2, y + 4);
+      g.fillText(String(i + 1), x + s + 2, y + s);
     });
     if (drag) {
       g.strokeStyle = '#ff0';
