@@ -181,6 +181,37 @@ class Drawing(unittest.TestCase):
         finally:
             d.close()
 
+    def test_a_pen_with_its_door_and_a_chaser_in_it_and_drawing_from_the_keyboard(self):
+        d = Designer()
+        try:
+            d.js("document.querySelector('#size [name=cols]').value = 31;"
+                 "document.querySelector('#size [name=rows]').value = 21")
+            d.click("#new")
+            d.tool("pen")
+            d.drag([(11, 3), (15, 6), (19, 9)])
+            d.tool("chaser")
+            d.drag([(15, 6)])
+            lv = d.level()
+            at = lambda c, r: lv["grid"][r * lv["cols"] + c]   # noqa: E731
+            self.assertEqual([at(c, 3) for c in range(11, 20)], [10, 10, 14, 0, 0, 0, 0, 10, 10])
+            self.assertEqual([at(11, r) for r in range(3, 10)], [10] * 7)
+            self.assertEqual(lv["door"], 1)
+            self.assertEqual(d.problems(), [], "a pen the chaser can leave is refused")
+            # The keyboard: D picks the dot, the arrows move the cursor, Space draws.
+            x, y = d.cell_xy(3, 3)
+            d.mouse("mouseMoved", x, y, "none", 0)
+            d.key("KeyD", "d")
+            for _ in range(2):
+                d.key("ArrowRight", "ArrowRight")
+            d.key("ArrowDown", "ArrowDown")
+            d.key("Space", " ")
+            lv = d.level()
+            self.assertEqual(lv["grid"][4 * lv["cols"] + 5], 1, "no dot at the cursor's cell (5, 4)")
+            d.key("Delete", "Delete")
+            self.assertEqual(d.level()["grid"][4 * lv["cols"] + 5], 0)
+        finally:
+            d.close()
+
     def test_undo_and_redo_step_through_the_changes_and_a_reload_keeps_the_work(self):
         d = Designer()
         try:
