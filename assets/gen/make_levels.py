@@ -36,21 +36,25 @@ LEVELS = [
     # number, seed, extra passages, pen rooms (row 5), tunnel rows, tunnel cols,
     # slot pairs, chasers, prey, parameters
     dict(number=1, seed=11, extra=0.30, pen=0, trows=[], tcols=[], slots=4,
-         tile="wall1.cim", outline=9, bar_stock=7, chase_odds=2, flee_odds=4, bar_life=150,
-         chasers=["chaser1.c8", "chaser2.c8"], prey=["prey1.c8", "prey2.c8"]),
+         tile="wall1.cim", outline=9, bar_stock=7, chase_odds=5, flee_odds=4, bar_life=150,
+         chasers=["chaser1.c8", "chaser2.c8", "chaser1.c8", "chaser2.c8"], prey=["prey1.c8", "prey2.c8"]),
     dict(number=2, seed=23, extra=0.25, pen=3, trows=[2, 8], tcols=[], slots=4,
-         tile="wall2.cim", outline=10, bar_stock=6, chase_odds=3, flee_odds=3, bar_life=130,
-         chasers=["chaser1.c8", "chaser2.c8", "chaser3.c8"], prey=["prey1.c8", "prey2.c8"]),
+         tile="wall2.cim", outline=10, bar_stock=6, chase_odds=6, flee_odds=3, bar_life=130,
+         chasers=["chaser1.c8", "chaser2.c8", "chaser3.c8", "chaser1.c8", "chaser2.c8"],
+         prey=["prey1.c8", "prey2.c8"]),
     dict(number=3, seed=37, extra=0.20, pen=0, trows=[5], tcols=[3], slots=3,
-         tile="wall3.cim", outline=12, bar_stock=5, chase_odds=4, flee_odds=3, bar_life=110,
-         chasers=["chaser3.c8", "chaser2.c8", "chaser1.c8"], prey=["prey2.c8", "prey1.c8"]),
+         tile="wall3.cim", outline=12, bar_stock=5, chase_odds=10, flee_odds=3, bar_life=110,
+         chasers=["chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser1.c8", "chaser2.c8", "chaser3.c8"],
+         prey=["prey2.c8", "prey1.c8"]),
     dict(number=4, seed=41, extra=0.18, pen=3, trows=[], tcols=[], slots=3,
          tile="wall4.cim", outline=6, bar_stock=4, chase_odds=6, flee_odds=2, bar_life=95,
          chasers=["chaser2.c8", "chaser1.c8", "chaser3.c8", "chaser2.c8"],
          prey=["prey1.c8", "prey2.c8"]),
     # The last level is clearly the hardest: seven chasers that follow the
-    # player eleven times in twelve, and bars that stand only 60 frames.
-    dict(number=5, seed=53, extra=0.15, pen=5, trows=[3, 8], tcols=[2], slots=2,
+    # player eleven times in twelve, bars that stand only 60 frames, and
+    # tunnels only at the sides (the pair through the top and bottom edges,
+    # tcols=[2], made it easier than level 4).
+    dict(number=5, seed=53, extra=0.15, pen=5, trows=[3, 8], tcols=[], slots=2,
          tile="wall5.cim", outline=13, bar_stock=3, chase_odds=12, flee_odds=2, bar_life=60,
          chasers=["chaser1.c8", "chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser3.c8",
                   "chaser2.c8", "chaser1.c8"],
@@ -100,6 +104,7 @@ def build(plan):
         edges.add(frozenset((n, m)))
         stack.append(m)
     assert seen == half_set
+    tree = set(edges)
     # extra passages make loops
     for n in half:
         for m in neighbours(n):
@@ -130,12 +135,23 @@ def build(plan):
                 edges.add(frozenset((n, m)))
                 changed = True
 
+    # passages the plan closes again (loops only: the maze stays one piece
+    # and has no dead ends), to make a level harder without redrawing it
+    closed = {frozenset(e) for e in plan.get("close", [])}
+    assert closed <= edges - tree, "level %d: only extra passages can be closed" % plan["number"]
+    kept = edges - closed
+    for n in half:
+        d = sum(1 for e in kept if n in e)
+        if n[0] == 6 and frozenset(((5, n[1]), n)) in kept:
+            d += 1
+        assert d + tunnel_exits(n) >= 2, "level %d: closing makes a dead end at %s" % (plan["number"], n)
+
     # mirror
     def mirror(n):
         return (12 - n[0], n[1])
 
-    all_edges = set(edges)
-    for e in edges:
+    all_edges = set(kept)
+    for e in kept:
         a, b = tuple(e)
         all_edges.add(frozenset((mirror(a), mirror(b))))
     # the pen's own passages
@@ -204,7 +220,7 @@ def build(plan):
     for a, b in cands:
         if len(slots) >= 2 * plan["slots"]:
             break
-        if a in used or b in used:
+        if a in used or b in used or frozenset((a, b)) in closed:
             continue
         used |= {a, b}
         for (i1, j1), (i2, j2) in ((a, b), (mirror(b), mirror(a))):
@@ -226,17 +242,19 @@ def build(plan):
         cols = [lo + (hi - lo) * k // max(n - 1, 1) for k in range(n)]
         for k, name in enumerate(plan["chasers"]):
             chasers.append((name, cols[k], centre(6, PEN_ROW)[1], "Left" if k % 2 else "Right"))
-    else:
-        rooms = [(3, 1), (9, 1), (6, 3), (0, 5), (12, 5)]
-        for k, name in enumerate(plan["chasers"]):
-            chasers.append((name,) + centre(*rooms[k]) + ("Down" if k % 2 else "Up",))
+    # chasers that start free, in rooms away from the player (after the
+    # penned ones, if the level has a pen)
+    rooms = [(3, 1), (9, 1), (6, 3), (0, 5), (12, 5), (6, 1), (3, 5), (9, 5)]
+    free = plan.get("room_chasers", []) if pen else plan["chasers"]
+    for k, name in enumerate(free):
+        chasers.append((name,) + centre(*rooms[k]) + ("Down" if k % 2 else "Up",))
     prey_rooms = [(0, 0), (12, 0), (0, 10), (12, 10)]
     # prey start in the corners, heading along the board's edge away from it
     prey_dirs = ["Down", "Down", "Up", "Up"]
     prey = [(name,) + centre(*prey_rooms[k]) + (prey_dirs[k],)
             for k, name in enumerate(plan["prey"])]
     return dict(grid=grid, pen=pen, door=door, slots=slots, player=player,
-                chasers=chasers, prey=prey)
+                chasers=chasers, prey=prey, loops=sorted(tuple(sorted(e)) for e in kept - tree))
 
 
 # ---------------------------------------------------------------- checks --
@@ -318,7 +336,8 @@ def check(plan, lv):
         dc, dr = lv["door"]
         # a chaser whose centre is (dc + 2, dr - 3) finds the door below it
         assert (dc + 2, dr - 3) == centre(6, PEN_ROW)
-        for _, c, r, _ in lv["chasers"]:
+        # every penned chaser stands in line with the door
+        for _, c, r, _ in lv["chasers"][:len(plan["chasers"])]:
             assert r == dr - 3
     check_sound(plan, lv)
     return len(dots)

@@ -13,8 +13,10 @@
 
 #include "level_check.h"
 #include "level_format.h"
+#include "level_rate.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "platform/options.h"
 #include "state/world.h"
 #include "support/harness.h"
 
@@ -117,6 +119,8 @@ protected:
         for (int k = 0; k < 8; k++) set += block;
         write_file("chaser1.c8", set);
         write_file("prey1.c8", set);
+        write_file("sprites.c8", set);   // the player's, for the difficulty meter
+        write_file("tablero.cim", word(7) + word(7) + word(static_cast<int>(tile_size)) + tile);
     }
     ToolRun build(const std::string& source, const std::string& out = "nivel1.bin") {
         write_file("level.txt", source);
@@ -333,6 +337,141 @@ TEST_F(LevelTool, CheckLooksForNamedFilesInTheDataDirectory) {
     EXPECT_NE(alone.output.find("wall tile file wall1.cim is not in levels"), std::string::npos) << alone.output;
     ToolRun with_data = run_tool("check levels/nivel1.bin .");
     EXPECT_EQ(with_data.status, 0) << with_data.output;
+}
+
+// ---- The difficulty meter ----
+
+struct Rated {
+    int status = -1;
+    LevelRating r{};
+    std::string error;
+};
+
+Rated rate_bytes(const std::string& bytes, int games, const char* data_dir = ".",
+                 LevelRateProgress progress = nullptr, void* ctx = nullptr) {
+    Rated out;
+    char error[256] = "unchanged";
+    out.status = level_rate(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), data_dir, games, &out.r,
+                            progress, ctx, error, sizeof error);
+    out.error = error;
+    return out;
+}
+
+// The figures of a fixed number of games are fixed: the same on every run,
+// in the tool and in the library, in every build (gcc, the sanitizers,
+// clang), because game k always plays with the same seeds.
+TEST_F(LevelTool, RateGivesTheSameFiguresOnEveryRun) {
+    write_data_files();
+    // A second chaser, free in the corridors from the start: some games are
+    // lost, so every figure has something to count.
+    ASSERT_EQ(build(with_line(good_source, "chaser chaser1.c8 9 3 Down",
+                              "chaser chaser1.c8 9 3 Down\nchaser chaser1.c8 9 9 Up")).status,
+              0);
+    const char* golden =
+        "nivel1.bin: 40 games, 28 won: 70.0 % (95 % interval 54.6 .. 81.9 %), 5.03 lives lost per play, "
+        "median 121 frames to win\n";
+    ToolRun first = run_tool("rate nivel1.bin --games 40");
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.output, golden);
+    EXPECT_EQ(run_tool("rate nivel1.bin . --games 40").output, first.output);
+
+    // In one process, twice: nothing of the first rating leaks into the second.
+    Rated a = rate_bytes(read_file("nivel1.bin"), 40);
+    Rated b = rate_bytes(read_file("nivel1.bin"), 40);
+    ASSERT_EQ(a.status, LEVEL_RATE_OK) << a.error;
+    EXPECT_EQ(a.error, "");
+    ASSERT_EQ(b.status, LEVEL_RATE_OK) << b.error;
+    for (const Rated* x : {&a, &b}) {
+        EXPECT_EQ(x->r.games, 40);
+        EXPECT_EQ(x->r.won, 28);
+        EXPECT_EQ(x->r.lives_lost, 201);
+        EXPECT_EQ(x->r.stalled, 0);
+        EXPECT_EQ(x->r.median_frames_won, 121);
+        EXPECT_DOUBLE_EQ(x->r.share_won, 28.0 / 40);
+        EXPECT_DOUBLE_EQ(x->r.lives_lost_per_play, 201.0 / 40);
+    }
+    EXPECT_EQ(a.r.frames, b.r.frames);
+    // The library leaves the platform's file options as it found them.
+    EXPECT_EQ(pc_options.data_dir, nullptr);
+    EXPECT_EQ(pc_options.user_dir, nullptr);
+    EXPECT_EQ(maze, nullptr);
+}
+
+// A dot the player can never eat: no game is won, each stops when no dot
+// was eaten for a while, and all nine lives count as lost.
+TEST_F(LevelTool, RateOfALevelThatCannotBeWonIsZero) {
+    write_data_files();
+    ASSERT_EQ(build(with_cell(good_source, 1, 1, '.')).status, 0);
+    Rated x = rate_bytes(read_file("nivel1.bin"), 3);
+    ASSERT_EQ(x.status, LEVEL_RATE_OK) << x.error;
+    EXPECT_EQ(x.r.games, 3);
+    EXPECT_EQ(x.r.won, 0);
+    EXPECT_EQ(x.r.share_won, 0.0);
+    EXPECT_EQ(x.r.share_low, 0.0);
+    EXPECT_GT(x.r.share_high, 0.0);   // three games prove little
+    EXPECT_EQ(x.r.median_frames_won, -1);
+    EXPECT_EQ(x.r.lives_lost, 27);
+    ToolRun r = run_tool("rate nivel1.bin --games 3");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("3 games, 0 won: 0.0 % (95 % interval 0.0 .. "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("none won"), std::string::npos) << r.output;
+}
+
+int stop_after_three(void* ctx, int done, int games) {
+    static_cast<std::vector<int>*>(ctx)->push_back(done * 1000 + games);
+    return done == 3;
+}
+
+TEST_F(LevelTool, RateReportsProgressAndStopsWhenAsked) {
+    write_data_files();
+    ASSERT_EQ(build(good_source).status, 0);
+    std::vector<int> seen;
+    Rated x = rate_bytes(read_file("nivel1.bin"), 40, ".", stop_after_three, &seen);
+    EXPECT_EQ(x.status, LEVEL_RATE_CANCELLED);
+    EXPECT_EQ(seen, (std::vector<int>{1040, 2040, 3040}));
+    EXPECT_EQ(x.r.games, 3);
+    Rated three = rate_bytes(read_file("nivel1.bin"), 3);
+    EXPECT_EQ(x.r.won, three.r.won);
+    EXPECT_EQ(x.r.frames, three.r.frames);
+}
+
+// What the meter refuses, with the reason, without ending the process.
+TEST_F(LevelTool, RateRefusesWhatItCannotPlay) {
+    write_data_files();
+    ASSERT_EQ(build(good_source).status, 0);
+    const std::string good = read_file("nivel1.bin");
+    ASSERT_EQ(build(with_line(good_source, "prey prey1.c8 21 15 Left", "prey prey2.c8 21 15 Left")).status, 0);
+    const std::string no_prey_set = read_file("nivel1.bin");
+    const std::string tag_seven = word(7) + good.substr(2);
+    ASSERT_EQ(build(with_line(good_source, "flee_odds 3", "flee_odds 0")).status, 0);
+    const std::string refused = read_file("nivel1.bin");
+    struct Case { const char* name; std::string bytes; int games; const char* dir; int status; const char* says; };
+    const Case cases[] = {
+        {"not a level", "hello", 5, ".", LEVEL_RATE_BAD_LEVEL, "not a level file"},
+        {"cut short", good.substr(0, 40), 5, ".", LEVEL_RATE_BAD_LEVEL, "not a level file"},
+        {"tag of no level", tag_seven, 5, ".", LEVEL_RATE_BAD_LEVEL, "is not that of a level 1 .. 5"},
+        {"sprite set missing", no_prey_set, 5, ".", LEVEL_RATE_MISSING_FILE, "prey2.c8 is not in ."},
+        {"no data", good, 5, "nowhere", LEVEL_RATE_MISSING_FILE, "tablero.cim is not in nowhere"},
+        {"refused by the game", refused, 5, ".", LEVEL_RATE_BAD_LEVEL,
+         "the game refuses the level (status 1): Error: Bad format in file nivel1.bin"},
+        {"no games", good, 0, ".", LEVEL_RATE_FAILED, "the number of games must be 1 .. 100000"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rated x = rate_bytes(k.bytes, k.games, k.dir);
+        EXPECT_EQ(x.status, k.status);
+        EXPECT_NE(x.error.find(k.says), std::string::npos) << x.error;
+        EXPECT_EQ(x.r.games, 0);
+    }
+    // And still plays a good level afterwards.
+    EXPECT_EQ(rate_bytes(good, 2).status, LEVEL_RATE_OK);
+
+    ToolRun bad_count = run_tool("rate nivel1.bin --games lots");
+    EXPECT_EQ(bad_count.status, 2);
+    EXPECT_NE(bad_count.output.find("--games wants 1 .. 100000, not \"lots\""), std::string::npos) << bad_count.output;
+    ToolRun missing = run_tool("rate absent.bin");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("absent.bin: cannot be read"), std::string::npos) << missing.output;
 }
 
 }  // namespace

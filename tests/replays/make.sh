@@ -72,7 +72,7 @@ check gameover-name.zrp
 
 # --- the bot's games ---
 fresh
-ZUMPEK_BOT_RECORD="$here/won.zrp" "$BOT" --data "$TMP/d" --frames 1500 --seed 3 --quiet >/dev/null
+ZUMPEK_BOT_RECORD="$here/won.zrp" "$BOT" --data "$TMP/d" --frames 1500 --seed 11 --quiet >/dev/null
 check won.zrp
 fresh
 ZUMPEK_BOT_RECORD="$here/hold-capture.zrp" "$BOT" --data "$TMP/d" --frames 1270 --seed 20 --quiet >/dev/null

@@ -262,7 +262,7 @@ TEST_F(ReplayRun, KeptGamesMoveDownWithTheirEntries) {
     ASSERT_TRUE(fs::exists("replays/last.zrp"));
     const std::vector<uint8_t> first = bytes_of("replays/best-1.zrp");
     // Another way through the maze, with more dots eaten: the new best.
-    run(game_keys(200, "S e c o n d", "70 Up\n100 Left\n150 Down\n180 Right\n"), keep, ".");
+    run(game_keys(200, "S e c o n d", "70 Right\n100 Up\n150 Left\n180 Down\n"), keep, ".");
     EXPECT_EQ(bytes_of("replays/best-2.zrp"), first);
     EXPECT_FALSE(fs::exists("replays/best-3.zrp"));
     // Each kept game replays to the entry it made; the last run to its exit.

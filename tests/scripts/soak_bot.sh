@@ -28,7 +28,7 @@ expect() {   # expect TEXT: the last run printed TEXT
 
 # Plain play through the menu into the levels: no rule broken, every frame counted.
 if run 0 --frames 4000 --seed 3; then
-  expect "zumpek-bot: 4000 frames, 1 games"
+  expect "zumpek-bot: 4000 frames, 2 games"
   expect "level 1 nivel1.bin: "
 fi
 

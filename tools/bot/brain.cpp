@@ -4,10 +4,12 @@
 // bar when a chaser follows through the slot the player passed last.
 //
 // Moves are tested with the game's own player_can_move, so the bot never
-// believes in a way the game would not allow.
+// believes in a way the game would not allow; its answers are kept until a
+// bar stands or falls.
 #include "bot.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <queue>
 
@@ -27,6 +29,12 @@ std::vector<uint32_t> stamp;      // search generation that wrote cost/first
 std::vector<int> danger;          // steps from the nearest chaser that can reach the cell
 std::vector<uint32_t> danger_stamp;
 uint32_t generation = 0;
+// The game's answer for each centre cell and direction (-1: not asked yet),
+// kept while the codes that can block the player stay as they were: walls,
+// doors and standing bars (only bars come and go during play).
+std::vector<int8_t> can_move;
+std::vector<uint8_t> blocking;    // those codes as the answers were got, 0 elsewhere
+std::vector<uint8_t> grid_seen;   // the grid's bytes when they were last looked at
 long last_drop_frame = -1000;
 int last_drop_col = -1, last_drop_row = -1;
 
@@ -43,6 +51,34 @@ void ensure_size() {
     danger.assign(n, FAR);
     danger_stamp.assign(n, 0);
     generation = 0;
+    can_move.assign(n * 4, -1);
+    blocking.assign(n, 0);
+    grid_seen.assign(n, 0);
+}
+
+uint8_t blocking_code(uint8_t code) {
+    return code == CELL_WALL || code == CELL_HDOOR || code == CELL_VDOOR || code == CELL_HBAR || code == CELL_VBAR
+               ? code
+               : 0;
+}
+
+// Forgets the kept answers when a bar has been dropped or has fallen since.
+// Only the rows whose bytes changed (mostly by an eaten dot) are looked at.
+void refresh_moves() {
+    bool same = true;
+    for (int r = 0; r < rows; r++) {
+        uint8_t* seen = &grid_seen[static_cast<size_t>(r) * cols];
+        if (std::memcmp(seen, maze[r], static_cast<size_t>(cols)) == 0) continue;
+        std::memcpy(seen, maze[r], static_cast<size_t>(cols));
+        for (int c = 0; c < cols; c++) {
+            uint8_t b = blocking_code(seen[c]);
+            if (b != blocking[static_cast<size_t>(idx(c, r))]) {
+                blocking[static_cast<size_t>(idx(c, r))] = b;
+                same = false;
+            }
+        }
+    }
+    if (!same) std::fill(can_move.begin(), can_move.end(), -1);
 }
 
 // Where one step from centre (c, r) leads, wrap-around included (as the
@@ -68,9 +104,13 @@ struct MoveTester {
         player.row = saved_row;
     }
     bool can(int c, int r, int d) {
-        player.col = static_cast<int16_t>(c);
-        player.row = static_cast<int16_t>(r);
-        return player_can_move(dir_codes[d]) != 0;
+        int8_t& known = can_move[static_cast<size_t>(idx(c, r)) * 4 + static_cast<size_t>(d)];
+        if (known < 0) {
+            player.col = static_cast<int16_t>(c);
+            player.row = static_cast<int16_t>(r);
+            known = player_can_move(dir_codes[d]) != 0;
+        }
+        return known != 0;
     }
 };
 
@@ -153,6 +193,7 @@ BotMove brain_decide(long frame) {
     BotMove move{0, false};
     if (!maze) return move;
     ensure_size();
+    refresh_moves();
     int pc = player.col, pr = player.row;
     if (pc < 2 || pr < 2 || pc > cols - 3 || pr > rows - 3) return move;
 
