@@ -420,6 +420,42 @@ class BadInput(unittest.TestCase):
             shutil.rmtree(tmp, ignore_errors=True)
 
 
+class Rating(unittest.TestCase):
+    """The difficulty meter in its worker gives zumpek-level rate's figures."""
+
+    def test_the_worker_rates_a_level_as_zumpek_level_rate_does(self):
+        d = Designer()
+        try:
+            d.js("document.getElementById('rate-games').value = 20")
+            d.click("#rate")
+            r = d.b.wait_for("Editor.rating", 120, "the rating")
+            shown = d.js("document.getElementById('rating').textContent")
+            # Refused levels are not rated: a dot under the player's block wall.
+            d.tool("dot")
+            d.drag([(1, 1)])
+            d.click("#rate")
+            refused = d.message()
+            # A long rating stops at the second click.
+            d.drag([(1, 1)], button="right")
+            d.js("document.getElementById('rate-games').value = 100000")
+            d.click("#rate")
+            d.b.wait_for("/rating: [1-9]/.test(document.getElementById('rating').textContent)", 60, "progress")
+            d.click("#rate")
+            stopped = d.js("document.getElementById('rating').textContent")
+            self.assertEqual(d.b.exceptions, [])
+        finally:
+            d.close()
+        out = tool_run("rate", os.path.join(DATA, "nivel1.bin"), DATA, "--games", "20").stdout.decode()
+        want = "20 games, %d won: %.1f %% (95 %% interval %.1f .. %.1f %%), %.2f lives lost per play, " % (
+            r["won"], 100 * r["share_won"], 100 * r["share_low"], 100 * r["share_high"], r["lives_lost_per_play"])
+        self.assertIn(want, out)
+        self.assertIn("median %d frames to win" % r["median_frames_won"] if r["median_frames_won"] >= 0
+                      else "none won", out)
+        self.assertIn("won %.1f %% of 20 games" % (100 * r["share_won"]), shown)
+        self.assertIn("refuses this level", refused)
+        self.assertEqual(stopped, "stopped")
+
+
 class Speed(unittest.TestCase):
     """Prints the time from a change to the checker's marks on a full-size
     level (the shipped level 1, 79x67): a figure, not a pass mark."""

@@ -2,8 +2,10 @@
 # Builds the level designer into OUT_DIR beside the game: editor.html with
 # its style (editor.css), editor.js (the page's code after the WebAssembly
 # module's loader), editor.wasm (the level checker of zumpek-level, the
-# level codec and the game's board drawing, on the headless platform) and
-# editor.data (the shipped tiles, sprite sets and levels). Uses the native
+# level codec and the game's board drawing, on the headless platform),
+# editor.data (the shipped tiles, sprite sets and levels), and
+# editor-rate.js/.wasm, the worker of the difficulty meter (zumpek-level
+# rate's engine with the game's play loop and the soak bot's brain). Uses the native
 # tools' data in OUT_DIR/native (tools/web/build.sh makes it first; run
 # alone, this script makes it). Needs no network.
 #   usage: tools/web/build_editor.sh [OUT_DIR]
@@ -28,27 +30,36 @@ mkdir -p "$OBJ"
 # The checker leaves the game's loader through a C++ exception (the
 # platform's exit hook), so everything here is built with them.
 CXXFLAGS=(-std=c++20 -O2 -Wall -Wextra -fexceptions -I"$ROOT/src" -I"$ROOT/tools/format" -I"$ROOT/tools/level")
-sources=()
+CXXFLAGS+=(-I"$ROOT/tools/bot")
+# The designer's objects, then those only the difficulty meter's worker
+# needs (the game's play loop and the soak bot's brain).
+game=()
 for f in src/platform/*.cpp src/platform/headless/*.cpp src/state/*.cpp src/sound/*.cpp src/ui/*.cpp \
-         src/files/*.cpp src/board/*.cpp src/actors/*.cpp src/scores/*.cpp src/play/*.cpp \
-         tools/format/level_format.cpp tools/level/level_check.cpp tools/web/editor/editor_api.cpp; do
+         src/files/*.cpp src/board/*.cpp src/actors/*.cpp src/scores/*.cpp src/play/*.cpp; do
   case $f in
     src/platform/png.cpp|src/platform/headless/hl_png.cpp) continue ;;   # libpng: not in the browser
     src/platform/headless/runner.cpp) continue ;;   # the runner's command line
   esac
-  sources+=("$ROOT/$f")
+  game+=("$ROOT/$f")
 done
-sources+=("$NATIVE/generated/linked_fonts.cpp")
-newest_header=$(find "$ROOT/src" "$ROOT/tools/format" "$ROOT/tools/level" -name '*.h' -printf '%T@\n' | sort -n | tail -1)
-objects=()
+game+=("$NATIVE/generated/linked_fonts.cpp" "$ROOT/tools/format/level_format.cpp")
+ed_sources=("${game[@]}" "$ROOT/tools/level/level_check.cpp" "$ED/editor_api.cpp")
+rate_sources=("${game[@]}" "$ROOT/tools/level/level_rate.cpp" "$ROOT/tools/bot/brain.cpp" "$ED/editor_rate.cpp")
+for f in src/shell/*.cpp; do
+  case $f in src/shell/main.cpp|src/shell/headless_main.cpp|src/shell/cmdline.cpp) continue ;; esac
+  rate_sources+=("$ROOT/$f")
+done
+object_of() { echo "$OBJ/$(echo "${1#"$ROOT"/}" | tr '/' '_').o"; }
+newest_header=$(find "$ROOT/src" "$ROOT/tools" -name '*.h' -printf '%T@\n' | sort -n | tail -1)
 todo=()
-for s in "${sources[@]}"; do
-  o=$OBJ/$(echo "${s#"$ROOT"/}" | tr '/' '_').o
-  objects+=("$o")
+for s in $(printf '%s\n' "${ed_sources[@]}" "${rate_sources[@]}" | sort -u); do
+  o=$(object_of "$s")
   if [ ! -e "$o" ] || [ "$s" -nt "$o" ] || [ "$(stat -c %Y "$o")" -lt "${newest_header%.*}" ]; then
     todo+=("$s|$o")
   fi
 done
+objects=(); for s in "${ed_sources[@]}"; do objects+=("$(object_of "$s")"); done
+rate_objects=(); for s in "${rate_sources[@]}"; do rate_objects+=("$(object_of "$s")"); done
 if [ ${#todo[@]} -gt 0 ]; then
   printf '%s\n' "${todo[@]}" | xargs -P "$JOBS" -I{} sh -c \
     'p="$1"; shift; em++ "$@" -c "${p%%|*}" -o "${p##*|}"' _ {} "${CXXFLAGS[@]}" 2>&1 \
@@ -77,5 +88,12 @@ em++ -O2 -fexceptions "${objects[@]}" -o "$OUT/editor.js" \
   -lidbfs.js --post-js "$ED/editor.js" \
   --preload-file "$DATA@/data"
 rm -rf "$DATA"
+# The difficulty meter runs in a worker of its own: the page hands it the
+# shipped files the level names, so it needs no data package.
+em++ -O2 -fexceptions "${rate_objects[@]}" -o "$OUT/editor-rate.js" \
+  -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=worker -sDYNAMIC_EXECUTION=0 -sFORCE_FILESYSTEM=1 \
+  -sEXPORTED_FUNCTIONS=_ed_rate,_malloc,_free -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString \
+  -sINCOMING_MODULE_JS_API=print,printErr,onRuntimeInitialized \
+  --post-js "$ED/editor_rate_worker.js"
 cp "$ED/editor.html" "$ED/editor.css" "$OUT/"
-ls -l "$OUT"/editor.{html,css,js,wasm,data} | awk '{print $5, $9}'
+ls -l "$OUT"/editor.{html,css,js,wasm,data} "$OUT"/editor-rate.{js,wasm} | awk '{print $5, $9}'

@@ -537,6 +537,47 @@
     });
   }
 
+  // ---- The difficulty meter ----
+  // zumpek-level rate's engine in a worker: the level as it stands, the
+  // shipped files it names, N games on fixed seeds. A second click stops it.
+  var rater = null;
+  function stopRating(text) {
+    if (rater) rater.terminate();
+    rater = null;
+    $('rate').textContent = 'Rate difficulty';
+    if (text !== undefined) $('rating').textContent = text;
+  }
+  function rate() {
+    if (rater) { stopRating('stopped'); return; }
+    var games = parseInt($('rate-games').value, 10);
+    if (!(games >= 1 && games <= 100000)) { say('The bot plays 1 .. 100000 games, not "' + $('rate-games').value + '".'); return; }
+    if (problems.length) { say('The checker refuses this level: mend the marked cells before rating it.'); return; }
+    say('');
+    var files = {};
+    ['tablero.cim', 'sprites.c8', L.tile].concat(L.chasers.map(function (m) { return m[0]; }), L.prey.map(function (m) { return m[0]; }))
+      .forEach(function (n) { files[n] = FS.readFile('/data/' + n); });
+    var level = levelBytes(L);
+    var started = performance.now();
+    rater = new Worker('editor-rate.js');
+    $('rate').textContent = 'Stop rating';
+    $('rating').textContent = 'rating: 0 of ' + games + ' games';
+    E.rating = null;
+    rater.onmessage = function (e) {
+      var m = e.data;
+      if (m.progress !== undefined) { $('rating').textContent = 'rating: ' + m.progress + ' of ' + m.games + ' games'; return; }
+      var r = m.result, secs = (performance.now() - started) / 1000;
+      E.rating = r;
+      if (r.error) { stopRating(''); say('The level cannot be rated: ' + r.error); return; }
+      var pc = function (v) { return (100 * v).toFixed(1); };
+      stopRating('won ' + pc(r.share_won) + ' % of ' + r.games + ' games (95 % interval ' + pc(r.share_low) + ' .. ' +
+        pc(r.share_high) + ' %), ' + r.lives_lost_per_play.toFixed(2) + ' lives lost per play, ' +
+        (r.median_frames_won >= 0 ? 'median ' + r.median_frames_won + ' frames to win' : 'none won') +
+        ' (' + secs.toFixed(1) + ' s)');
+    };
+    rater.onerror = function (e) { stopRating(''); say('The difficulty meter failed: ' + (e.message || 'no worker')); };
+    rater.postMessage({ files: files, level: level, games: games });
+  }
+
   // ---- Tools ----
   function pick(id) {
     tool = id;
@@ -617,6 +658,7 @@
     $('undo').addEventListener('click', undo);
     $('redo').addEventListener('click', redo);
     $('play').addEventListener('click', play);
+    $('rate').addEventListener('click', rate);
     var over = $('overlay');
     over.addEventListener('pointerdown', pointerDown);
     over.addEventListener('pointermove', pointerMove);
