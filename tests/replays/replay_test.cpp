@@ -214,15 +214,16 @@ TEST_F(ReplayRun, KeysAtOtherQueriesMakeAnotherGameAndTheFieldIsNamed) {
     ReplayData d;
     std::vector<uint8_t> b = bytes_of("run.zrp");
     ASSERT_TRUE(replay_decode(b.data(), b.size(), &d, nullptr));
-    // The first arrow of the game (Left), seen only with the last (Down):
-    // the player never turns left.
-    size_t left = 0, down = 0;
+    // The first arrow of the game (Left), seen only with the next one (Up):
+    // the player never turns left. (The game it makes is stopped outside a
+    // box: a stopped game cannot free the background a box saved.)
+    size_t left = 0, up = 0;
     while (left < d.keys.size() && d.keys[left].scan != 75) left++;
-    while (down < d.keys.size() && d.keys[down].scan != 80) down++;
-    ASSERT_LT(down, d.keys.size());
-    d.keys[left].query = d.keys[down].query;
-    d.keys[left].where = d.keys[down].where;
-    d.keys[left].offset_us = d.keys[down].offset_us;
+    while (up < d.keys.size() && d.keys[up].scan != 72) up++;
+    ASSERT_LT(up, d.keys.size());
+    d.keys[left].query = d.keys[up].query;
+    d.keys[left].where = d.keys[up].where;
+    d.keys[left].offset_us = d.keys[up].offset_us;
     std::stable_sort(d.keys.begin(), d.keys.end(), [](const ReplayKey& a, const ReplayKey& b) {
         return a.query != b.query ? a.query < b.query : a.where < b.where;
     });

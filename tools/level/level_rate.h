@@ -15,10 +15,12 @@
 // the platform's file options): call it when no game runs in the process,
 // from one thread. The world is left reset.
 #pragma once
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
 enum {
     LEVEL_RATE_OK = 0,
@@ -61,4 +63,6 @@ typedef int (*LevelRateProgress)(void* ctx, int done, int games);
 int level_rate(const uint8_t* bin, size_t len, const char* data_dir, int games, LevelRating* out,
                LevelRateProgress progress, void* progress_ctx, char* error, size_t error_len);
 
+#ifdef __cplusplus
 }  // extern "C"
+#endif
