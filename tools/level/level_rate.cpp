@@ -34,7 +34,10 @@
 namespace {
 
 enum { KEY_ESC = 27, SCAN_ESC = 0x01, KEY_SPACE = 32, SCAN_SPACE = 0x39, SCAN_Y = 0x15, SCAN_N = 0x31 };
-enum { WRONG_TURN_ODDS = 150, RAND_DRAWS_PER_GAME = 97, ESC_AGAIN_FRAMES = 10 };
+// Game k starts the game's random numbers (k mod RAND_STARTS) * 97 draws in:
+// the game cannot seed them, and a bounded offset keeps every game's start
+// cheap however many games are asked for.
+enum { WRONG_TURN_ODDS = 150, RAND_DRAWS_PER_GAME = 97, RAND_STARTS = 1024, ESC_AGAIN_FRAMES = 10 };
 
 // The game that is being played, as the observer sees it.
 struct RateGame {
@@ -177,7 +180,7 @@ int play_one(int16_t number, int k, long* frames, int* lives_lost, bool* stalled
     gfx_open_vga();
     sound_on = 0;   // neither changes play, both only cost time here
     vsync_on = 0;
-    for (int i = 0; i < k * RAND_DRAWS_PER_GAME; i++) dos_rand();
+    for (int i = 0; i < k % RAND_STARTS * RAND_DRAWS_PER_GAME; i++) dos_rand();
     game = RateGame{};
     game.rng.seed(static_cast<std::mt19937::result_type>(k + 1));
 

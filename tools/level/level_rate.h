@@ -56,8 +56,9 @@ typedef int (*LevelRateProgress)(void* ctx, int done, int games);
 
 // Rates the level `bin` (len bytes, a whole .bin file) with `games` games
 // (1 .. LEVEL_RATE_MAX_GAMES). Game k (0-based) seeds the bot's random wrong
-// turns with k + 1 and starts the game's own random numbers k * 97 draws
-// after their start, so the same level gives the same figures on every run.
+// turns with k + 1 and starts the game's own random numbers (k mod 1024) * 97
+// draws after their start, so the same level gives the same figures on
+// every run.
 // `progress` may be null. `error` (may be null, `error_len` bytes) gets a
 // one-line reason when the result is not LEVEL_RATE_OK.
 int level_rate(const uint8_t* bin, size_t len, const char* data_dir, int games, LevelRating* out,
