@@ -295,6 +295,8 @@ class Playing(unittest.TestCase):
             draw_small_level(d)
             d.open("?playargs=" + "test%3D1%26keys%3D40%3AArrowUp%2C41%3AEnter%2C60%3AKeyY")
             d.click("#play")
+            d.b.wait_for("location.pathname.endsWith('/index.html') && window.Module && Module.zumpek &&"
+                         " Module.zumpek.trying", 60, "the game")
             d.b.wait_for("location.pathname.endsWith('/editor.html') && window.Editor && Editor.ready", 60,
                          "the designer after Exit Game")
             self.assertEqual(d.level()["cols"], 21)

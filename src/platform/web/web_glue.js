@@ -282,13 +282,15 @@ Module.zumpek = (function () {
   // and that is written to storage.
   var DIR = '/zumpek', KEEP = '/keep';
   Z.saves = 0;
+  Z.saving = 0;            // writes to storage under way
   function persist() {
     try {
       var data = FS.readFile(DIR + '/score.scr');
       FS.writeFile(KEEP + '/score.tmp', data);
       FS.rename(KEEP + '/score.tmp', KEEP + '/score.scr');
     } catch (e) { return; }
-    FS.syncfs(false, function (err) { if (!err) Z.saves++; });
+    Z.saving++;
+    FS.syncfs(false, function (err) { Z.saving--; if (!err) Z.saves++; });
   }
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {
@@ -331,9 +333,19 @@ Module.zumpek = (function () {
       } catch (e) { /* left as shipped */ }
     });
   }
+  // Leaving for the designer once the scores are in storage, with the
+  // storage's connection closed: a page torn down in the middle of a write,
+  // or one left holding the database, can keep the next page from opening it.
+  function backToDesigner() {
+    if (Z.saving > 0) { setTimeout(backToDesigner, 20); return; }
+    var db = IDBFS.dbs && IDBFS.dbs[KEEP];
+    if (db) { db.close(); delete IDBFS.dbs[KEEP]; }
+    location.replace('editor.html');
+  }
   if (Z.trying) {
     var back = document.createElement('a');
     back.href = 'editor.html';
+    back.addEventListener('click', function (e) { e.preventDefault(); backToDesigner(); });
     back.id = 'back';
     back.textContent = 'Back to the designer';
     back.style.color = '#ccc';
@@ -362,12 +374,13 @@ Module.zumpek = (function () {
     document.getElementById('again').focus();
     // From the designer: back to it, or, when the game refused the level,
     // the game's line first and a way back beside "Play again".
-    if (Z.trying && status === 0) location.replace('editor.html');
+    // (Once the program has wound down, outside its exit.)
+    if (Z.trying && status === 0) setTimeout(backToDesigner, 50);
     else if (Z.trying) {
       var b = document.createElement('button');
       b.type = 'button';
       b.textContent = 'Back to the designer';
-      b.addEventListener('click', function () { location.replace('editor.html'); });
+      b.addEventListener('click', backToDesigner);
       end.appendChild(b);
       b.focus();
     }

@@ -532,6 +532,9 @@
       } catch (e) { say('The level cannot be put in the browser storage: ' + e); return; }
       FS.syncfs(false, function (err2) {
         if (err2) { say('The browser storage cannot be written: ' + err2); return; }
+        // The game's page opens the same storage: this page lets go of it.
+        var db = IDBFS.dbs && IDBFS.dbs[KEEP];
+        if (db) { db.close(); delete IDBFS.dbs[KEEP]; }
         location.href = 'index.html?try=1' + (extra ? '&' + extra : '');
       });
     });
