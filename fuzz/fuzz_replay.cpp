@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_common.h"
+#include "platform/le.h"
 #include "platform/replay.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -24,16 +25,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 #ifndef ZP_FUZZ_PLAIN_MUTATOR
 namespace {
 
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
-}
 
 // Walks the file list as the reader does, as far as it is whole, and sets
 // each kept file's check value to its contents'; returns where the list
 // ends, or 0 when it is cut short.
 size_t mend_file_list(uint8_t* b, size_t body_end, bool fix_crcs) {
-    const uint32_t n_files = get32(b + 8);
+    const uint32_t n_files = le_u32(b + 8);
     size_t at = REPLAY_HEADER_BYTES;
     for (uint32_t i = 0; i < n_files && i < REPLAY_MAX_FILES; i++) {
         if (body_end - at < 2) return 0;
@@ -43,11 +40,11 @@ size_t mend_file_list(uint8_t* b, size_t body_end, bool fix_crcs) {
         if (body_end - at < len + 8) return 0;
         at += len;
         uint8_t* crc = b + at;
-        const uint32_t size = get32(b + at + 4);
+        const uint32_t size = le_u32(b + at + 4);
         at += 8;
         if (kind == REPLAY_FILE_PLAYER) {
             if (size > REPLAY_MAX_PLAYER_FILE || body_end - at < size) return 0;
-            if (fix_crcs) put32(crc, replay_crc32(b + at, size));
+            if (fix_crcs) le_put32(crc, replay_crc32(b + at, size));
             at += size;
         }
     }
@@ -65,8 +62,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     const size_t body_end = size - REPLAY_TRAILER_BYTES;
     const size_t keys_at = mend_file_list(data, body_end, rng() % 4 != 0);
     if (keys_at && rng() % 4 != 0 && (body_end - keys_at) % REPLAY_KEY_BYTES == 0)
-        put32(data + 12, uint32_t((body_end - keys_at) / REPLAY_KEY_BYTES));
-    if (rng() % 8 != 0) put32(data + size - 4, replay_crc32(data, size - 4));
+        le_put32(data + 12, uint32_t((body_end - keys_at) / REPLAY_KEY_BYTES));
+    if (rng() % 8 != 0) le_put32(data + size - 4, replay_crc32(data, size - 4));
     return size;
 }
 #endif

@@ -5,9 +5,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/le.h"
 #include "state/world.h"   // MAX_MONSTERS, SCORE_COUNT
 
-// ---- Little-endian fields: the one reader and writer ----
+// ---- Little-endian fields: the platform's reader and writer (platform/le.h) ----
 // A cursor over `size` bytes. Every read checks the room left: a field
 // that would run past the end reads nothing and returns 0.
 struct ByteCursor {
@@ -16,13 +17,9 @@ struct ByteCursor {
     uint32_t at;   // the next byte to read
 };
 // The 16-bit word at `p` (low byte first), as a signed value.
-inline int16_t le16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+inline int16_t le16(const uint8_t* p) { return static_cast<int16_t>(le_u16(p)); }
 // Writes `v` at `p`, low byte first.
-inline void put_le16(uint8_t* p, int16_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    p[0] = static_cast<uint8_t>(u & 0xFF);
-    p[1] = static_cast<uint8_t>(u >> 8);
-}
+inline void put_le16(uint8_t* p, int16_t v) { le_put16(p, static_cast<uint16_t>(v)); }
 // 1 and the next word (byte) in *out; 0 at the end.
 int16_t read_le16(ByteCursor* in, int16_t* out);
 int16_t read_u8(ByteCursor* in, uint8_t* out);

@@ -6,6 +6,7 @@
 
 #include "platform/fonts_internal.h"
 #include "platform/graphics.h"
+#include "platform/le.h"
 
 // Layout in fonts_internal.h. The last four bytes are the CRC-32 of the rest;
 // the static_assert below keeps them right when the table changes.
@@ -34,11 +35,8 @@ constexpr uint32_t crc_const(const unsigned char* p, unsigned n) {
     }
     return c ^ 0xFFFFFFFFu;
 }
-constexpr uint32_t le32_const(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-static_assert(le32_const(EGAVGA_driver_far + 12) == DRIVER_SIZE, "driver size field");
-static_assert(crc_const(EGAVGA_driver_far, DRIVER_SIZE - 4) == le32_const(EGAVGA_driver_far + DRIVER_SIZE - 4),
+static_assert(le_u32(EGAVGA_driver_far + 12) == DRIVER_SIZE, "driver size field");
+static_assert(crc_const(EGAVGA_driver_far, DRIVER_SIZE - 4) == le_u32(EGAVGA_driver_far + DRIVER_SIZE - 4),
               "driver check value");
 
 int g_registered = 0;
@@ -50,10 +48,10 @@ int gfx_driver_registered() { return g_registered; }
 int registerfarbgidriver(const void* driver) {
     const unsigned char* p = static_cast<const unsigned char*>(driver);
     if (!p || std::memcmp(p, "ZPDV", 4) != 0 || std::memcmp(p + 4, "EGAVGA\0\0", 8) != 0) return grInvalidDriver;
-    const uint32_t n = zp_get_le32(p + 12);
-    if (zp_get_le32(p + 16) != ~n || n != DRIVER_SIZE) return grInvalidDriver;
-    if (zp_crc32(p, n - 4) != zp_get_le32(p + n - 4)) return grInvalidDriver;
-    const unsigned number = unsigned(p[20]) | unsigned(p[21]) << 8;
+    const uint32_t n = le_u32(p + 12);
+    if (le_u32(p + 16) != ~n || n != DRIVER_SIZE) return grInvalidDriver;
+    if (zp_crc32(p, n - 4) != le_u32(p + n - 4)) return grInvalidDriver;
+    const unsigned number = le_u16(p + 20);
     if (number != VGA) return grInvalidDriver;
     g_registered = 1;
     return VGA;

@@ -28,10 +28,7 @@
 
 #include "platform/fonts_internal.h"
 #include "platform/graphics.h"
-
-uint32_t zp_get_le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+#include "platform/le.h"
 
 uint32_t zp_crc32(const void* data, size_t n) {
     static uint32_t table[256];
@@ -82,8 +79,6 @@ Font g_fonts[BOLD_FONT + 1];
 
 struct TextStyle { int font, dir, size, horiz, vert; };
 TextStyle g_ts = {DEFAULT_FONT, HORIZ_DIR, 1, LEFT_TEXT, TOP_TEXT};
-
-inline unsigned rd16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
 // round(u * s / 32), halves upward; exact for negative u too.
 inline int scale_units(long u, int s32) { return int((u * s32 * 2 + 32) >> 6); }
@@ -151,8 +146,8 @@ void draw_stroked(const Font& f, const Mapper& m, const char* text) {
         const int gi = int(*p) - f.first;
         if (gi < 0 || gi >= f.count) continue;
         const unsigned char* e = f.blob + FONT_HEADER_SIZE + gi * FONT_GLYPH_ENTRY;
-        const unsigned char* pt = f.blob + rd16(e);
-        const unsigned npts = rd16(e + 2);
+        const unsigned char* pt = f.blob + le_u16(e);
+        const unsigned npts = le_u16(e + 2);
         bool have = false, drew = false;
         int px = 0, py = 0;
         for (unsigned k = 0; k < npts; ++k, pt += 2) {
@@ -220,10 +215,10 @@ void draw_text(int x, int y, const char* text) {
 // Checks a stroked font blob completely before anything in it is trusted.
 int check_font_blob(const unsigned char* p, int* number) {
     if (!p || std::memcmp(p, "ZPFT", 4) != 0) return grInvalidFont;
-    const uint32_t n = zp_get_le32(p + 8);
-    if (zp_get_le32(p + 12) != ~n) return grInvalidFont;
+    const uint32_t n = le_u32(p + 8);
+    if (le_u32(p + 12) != ~n) return grInvalidFont;
     if (n < FONT_HEADER_SIZE + 4 || n >= 65536) return grInvalidFont;
-    if (zp_crc32(p, n - 4) != zp_get_le32(p + n - 4)) return grInvalidFont;
+    if (zp_crc32(p, n - 4) != le_u32(p + n - 4)) return grInvalidFont;
     const int count = p[17];
     const uint32_t table_end = FONT_HEADER_SIZE + uint32_t(count) * FONT_GLYPH_ENTRY;
     // Metrics in order: highest stroke, top of the capitals, baseline,
@@ -233,7 +228,7 @@ int check_font_blob(const unsigned char* p, int* number) {
         return grInvalidFont;
     for (int i = 0; i < count; ++i) {
         const unsigned char* e = p + FONT_HEADER_SIZE + i * FONT_GLYPH_ENTRY;
-        const uint32_t off = rd16(e), pts = rd16(e + 2);
+        const uint32_t off = le_u16(e), pts = le_u16(e + 2);
         if (off < table_end || off + 2 * pts > n - 4) return grInvalidFont;
     }
     for (const FontName& fn : kFontNames)

@@ -36,7 +36,6 @@ enum {
 
 // CRC-32 (IEEE, reflected) used as the check value of the blobs.
 uint32_t zp_crc32(const void* data, size_t n);
-uint32_t zp_get_le32(const unsigned char* p);
 
 // The 8x8 default font, 256 glyphs of 8 rows in code page 437 order, top row
 // first, leftmost pixel in the high bit (generated with the stroked fonts).

@@ -17,6 +17,7 @@
 
 #include "platform/backend.h"
 #include "platform/fonts_internal.h"
+#include "platform/le.h"
 
 const uint32_t gfx_default_rgb[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -233,8 +234,6 @@ void line_rel(int x1, int y1, int x2, int y2, bool mark) {
     if (line_abs(i64(x1) + g.vl, i64(y1) + g.vt, i64(x2) + g.vl, i64(y2) + g.vt, uint8_t(g.color), &box) && mark)
         dirty_add(box);
 }
-
-inline unsigned rd16(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
 }  // namespace
 
@@ -624,7 +623,7 @@ void put_rows(const unsigned char* rows, i64 rowbytes, int r0, int r1, int i0, i
 void putimage(int left, int top, const void* bitmap, int op) {
     if (!bitmap) return;
     const unsigned char* in = static_cast<const unsigned char*>(bitmap);
-    const i64 w = i64(rd16(in)) + 1, h = i64(rd16(in + 2)) + 1;
+    const i64 w = i64(le_u16(in)) + 1, h = i64(le_u16(in + 2)) + 1;
     const i64 x1 = i64(left) + g.vl, y1 = i64(top) + g.vt;
     GfxRect r;
     if (!clip_box(x1, y1, x1 + w - 1, y1 + h - 1, clip_rect(), &r)) return;

@@ -19,6 +19,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/fonts_internal.h"
+#include "platform/le.h"
 #include "platform/pc_core.h"
 
 uint32_t replay_crc32(const void* data, size_t n) { return zp_crc32(data, n); }
@@ -28,61 +29,46 @@ uint32_t replay_crc32(const void* data, size_t n) { return zp_crc32(data, n); }
 // ===================================================================
 namespace {
 
-void put16(std::vector<uint8_t>& o, uint32_t v) {
-    o.push_back(uint8_t(v));
-    o.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-    put16(o, v & 0xFFFF);
-    put16(o, v >> 16);
-}
-void put64(std::vector<uint8_t>& o, uint64_t v) {
-    put32(o, uint32_t(v));
-    put32(o, uint32_t(v >> 32));
-}
-uint32_t get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t get32(const uint8_t* p) { return get16(p) | get16(p + 2) << 16; }
-uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
 
 }  // namespace
 
 std::vector<uint8_t> replay_encode(const ReplayData& d) {
     std::vector<uint8_t> o = {'Z', 'R', 'P', 'L'};
-    put16(o, REPLAY_VERSION);
-    put16(o, 0);
-    put32(o, uint32_t(d.files.size()));
-    put32(o, uint32_t(d.keys.size()));
+    le_append16(o, REPLAY_VERSION);
+    le_append16(o, 0);
+    le_append32(o, uint32_t(d.files.size()));
+    le_append32(o, uint32_t(d.keys.size()));
     for (const ReplayFileEntry& f : d.files) {
         o.push_back(f.kind);
         size_t len = f.name.size() > 255 ? 255 : f.name.size();
         o.push_back(uint8_t(len));
         o.insert(o.end(), f.name.begin(), f.name.begin() + long(len));
-        put32(o, f.crc);
-        put32(o, f.kind == REPLAY_FILE_PLAYER ? uint32_t(f.contents.size()) : f.size);
+        le_append32(o, f.crc);
+        le_append32(o, f.kind == REPLAY_FILE_PLAYER ? uint32_t(f.contents.size()) : f.size);
         if (f.kind == REPLAY_FILE_PLAYER) o.insert(o.end(), f.contents.begin(), f.contents.end());
     }
     for (const ReplayKey& k : d.keys) {
-        put32(o, k.query);
-        put32(o, k.where == REPLAY_IDLE ? k.offset_us : 0);
+        le_append32(o, k.query);
+        le_append32(o, k.where == REPLAY_IDLE ? k.offset_us : 0);
         o.push_back(k.where);
         o.push_back(k.ascii);
         o.push_back(k.scan);
         o.push_back(0);
     }
     o.insert(o.end(), {'Z', 'E', 'N', 'D'});
-    put32(o, d.end.query);
-    put32(o, (d.end.flags & REPLAY_END_IN_QUERY) ? 0 : d.end.wait);
+    le_append32(o, d.end.query);
+    le_append32(o, (d.end.flags & REPLAY_END_IN_QUERY) ? 0 : d.end.wait);
     o.push_back(d.end.flags);
     o.push_back(d.end.how);
-    put16(o, uint16_t(d.end.status));
-    put64(o, uint64_t(d.end.time_us));
-    put32(o, uint32_t(d.state.score));
-    put16(o, uint16_t(d.state.lives));
-    put16(o, uint16_t(d.state.level_number));
-    put16(o, uint16_t(d.state.file_number));
-    put16(o, uint16_t(d.state.dots_eaten));
-    put32(o, d.state.frames);
-    put32(o, replay_crc32(o.data(), o.size()));
+    le_append16(o, uint16_t(d.end.status));
+    le_append64(o, uint64_t(d.end.time_us));
+    le_append32(o, uint32_t(d.state.score));
+    le_append16(o, uint16_t(d.state.lives));
+    le_append16(o, uint16_t(d.state.level_number));
+    le_append16(o, uint16_t(d.state.file_number));
+    le_append16(o, uint16_t(d.state.dots_eaten));
+    le_append32(o, d.state.frames);
+    le_append32(o, replay_crc32(o.data(), o.size()));
     return o;
 }
 
@@ -93,10 +79,10 @@ int replay_decode(const uint8_t* b, size_t n, ReplayData* out, std::string* erro
     };
     if (!b || n < REPLAY_HEADER_BYTES + REPLAY_TRAILER_BYTES) return fail("too short to be a replay");
     if (std::memcmp(b, "ZRPL", 4) != 0) return fail("not a zumpek replay (wrong magic)");
-    if (get16(b + 4) != REPLAY_VERSION) return fail("a replay of an unknown version");
-    if (get16(b + 6) != 0) return fail("damaged (reserved header bytes set)");
-    if (replay_crc32(b, n - 4) != get32(b + n - 4)) return fail("damaged or truncated (check value wrong)");
-    const uint32_t n_files = get32(b + 8), n_keys = get32(b + 12);
+    if (le_u16(b + 4) != REPLAY_VERSION) return fail("a replay of an unknown version");
+    if (le_u16(b + 6) != 0) return fail("damaged (reserved header bytes set)");
+    if (replay_crc32(b, n - 4) != le_u32(b + n - 4)) return fail("damaged or truncated (check value wrong)");
+    const uint32_t n_files = le_u32(b + 8), n_keys = le_u32(b + 12);
     if (n_files > REPLAY_MAX_FILES) return fail("damaged (too many files)");
     if (n_keys > REPLAY_MAX_KEYS) return fail("damaged (too many keys)");
     const size_t body_end = n - REPLAY_TRAILER_BYTES;
@@ -115,8 +101,8 @@ int replay_decode(const uint8_t* b, size_t n, ReplayData* out, std::string* erro
             if (b[at + k] < 0x20 || b[at + k] == 0x7F) return fail("damaged (control byte in a file name)");
         f.name.assign(reinterpret_cast<const char*>(b + at), len);
         at += len;
-        f.crc = get32(b + at);
-        f.size = get32(b + at + 4);
+        f.crc = le_u32(b + at);
+        f.size = le_u32(b + at + 4);
         at += 8;
         if (f.kind == REPLAY_FILE_ABSENT && (f.crc || f.size)) return fail("damaged (an absent file with contents)");
         if (f.kind == REPLAY_FILE_PLAYER) {
@@ -134,8 +120,8 @@ int replay_decode(const uint8_t* b, size_t n, ReplayData* out, std::string* erro
     d.keys.reserve(n_keys);
     for (uint32_t i = 0; i < n_keys; i++, at += REPLAY_KEY_BYTES) {
         ReplayKey k;
-        k.query = get32(b + at);
-        k.offset_us = get32(b + at + 4);
+        k.query = le_u32(b + at);
+        k.offset_us = le_u32(b + at + 4);
         k.where = b[at + 8];
         k.ascii = b[at + 9];
         k.scan = b[at + 10];
@@ -151,24 +137,24 @@ int replay_decode(const uint8_t* b, size_t n, ReplayData* out, std::string* erro
     }
     const uint8_t* t = b + body_end;
     if (std::memcmp(t, "ZEND", 4) != 0) return fail("damaged (no trailer)");
-    d.end.query = get32(t + 4);
-    d.end.wait = get32(t + 8);
+    d.end.query = le_u32(t + 4);
+    d.end.wait = le_u32(t + 8);
     d.end.flags = t[12];
     d.end.how = t[13];
-    d.end.status = int16_t(get16(t + 14));
-    d.end.time_us = static_cast<long long>(get64(t + 16));
+    d.end.status = int16_t(le_u16(t + 14));
+    d.end.time_us = static_cast<long long>(le_u64(t + 16));
     if (d.end.flags > (REPLAY_END_IN_QUERY | REPLAY_END_IN_WAIT) || d.end.how > REPLAY_HOW_KEPT)
         return fail("damaged (bad trailer)");
     if ((d.end.flags & REPLAY_END_IN_QUERY) ? d.end.wait != 0 : d.end.wait == 0)
         return fail("damaged (bad trailer)");
     if (d.end.time_us < 0) return fail("damaged (bad trailer)");
     if (!d.keys.empty() && d.keys.back().query > d.end.query) return fail("damaged (keys after the end)");
-    d.state.score = int32_t(get32(t + 24));
-    d.state.lives = int16_t(get16(t + 28));
-    d.state.level_number = int16_t(get16(t + 30));
-    d.state.file_number = int16_t(get16(t + 32));
-    d.state.dots_eaten = int16_t(get16(t + 34));
-    d.state.frames = get32(t + 36);
+    d.state.score = int32_t(le_u32(t + 24));
+    d.state.lives = int16_t(le_u16(t + 28));
+    d.state.level_number = int16_t(le_u16(t + 30));
+    d.state.file_number = int16_t(le_u16(t + 32));
+    d.state.dots_eaten = int16_t(le_u16(t + 34));
+    d.state.frames = le_u32(t + 36);
     if (out) *out = std::move(d);
     return 1;
 }

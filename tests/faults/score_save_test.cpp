@@ -23,6 +23,8 @@ struct FaultCase {
     Fault fault;
     bool needs_mount;   // a real tmpfs; the injected faults work anywhere
 };
+// Shown by its label (the default prints the record's bytes, padding included).
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
 // The tones of one chomp, played alone.
 std::vector<unsigned> chomp_tones() {
@@ -135,9 +137,12 @@ TEST_P(SaveFault, OldFileSurvivesAndTheGameGoesOn) {
     EXPECT_EQ(get_score_value(0), 9500);
 }
 
+// The faults that can hit a plain save_scores. A failed re-read happens
+// only inside submit_score's locked save, so it has no row here.
+class PlainSaveFault : public SaveFault {};
+
 // A failed save seen by the next start: the old file loads as it was.
-TEST_P(SaveFault, NextStartLoadsTheOldTable) {
-    if (GetParam().fault == Fault::RereadFails) GTEST_SKIP() << "a plain save reads nothing again";
+TEST_P(PlainSaveFault, NextStartLoadsTheOldTable) {
     const std::string old_file = read_file("score.scr");
     insert_score("Lost", 12345, 0);
     inject();
@@ -148,14 +153,17 @@ TEST_P(SaveFault, NextStartLoadsTheOldTable) {
     EXPECT_EQ(read_file("score.scr"), old_file) << "loading did not rewrite it";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, SaveFault,
-    ::testing::Values(FaultCase{"DiskFull", Fault::DiskFull, true},
-                      FaultCase{"ReadOnlyFileSystem", Fault::ReadOnly, true},
-                      FaultCase{"RenameFails", Fault::RenameFails, false},
-                      FaultCase{"ShortWrite", Fault::ShortWrite, false},
-                      FaultCase{"RereadFails", Fault::RereadFails, false}),
-    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.label); });
+const FaultCase kWriteFaults[] = {FaultCase{"DiskFull", Fault::DiskFull, true},
+                                  FaultCase{"ReadOnlyFileSystem", Fault::ReadOnly, true},
+                                  FaultCase{"RenameFails", Fault::RenameFails, false},
+                                  FaultCase{"ShortWrite", Fault::ShortWrite, false}};
+std::string fault_label(const ::testing::TestParamInfo<FaultCase>& i) { return i.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(Faults, SaveFault,
+                         ::testing::Values(kWriteFaults[0], kWriteFaults[1], kWriteFaults[2], kWriteFaults[3],
+                                           FaultCase{"RereadFails", Fault::RereadFails, false}),
+                         fault_label);
+INSTANTIATE_TEST_SUITE_P(Faults, PlainSaveFault, ::testing::ValuesIn(kWriteFaults), fault_label);
 
 // Another game saved its entry while this one waited for the lock, and the
 // re-read of the table under the lock then fails: this game's stale table

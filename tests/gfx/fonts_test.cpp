@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/le.h"
 #include "support/harness.h"
 
 namespace {
@@ -21,7 +22,7 @@ const Linked kFonts[] = {
 
 // The blob's own length, from its header (bytes 8..11).
 size_t blob_size(const unsigned char* b) {
-    return size_t(b[8]) | size_t(b[9]) << 8 | size_t(b[10]) << 16 | size_t(b[11]) << 24;
+    return le_u32(b + 8);
 }
 
 class Registration : public ::testing::Test {

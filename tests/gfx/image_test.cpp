@@ -7,6 +7,7 @@
 
 #include "gfx_util.h"
 #include "platform/graphics.h"
+#include "platform/le.h"
 #include "support/harness.h"
 
 using namespace gfxtest;
@@ -63,8 +64,8 @@ TEST_F(Images, BlockLayoutIsHeaderThenPackedRows) {
     // A 35x35 block says 34, 34.
     std::vector<unsigned char> big(imagesize(0, 0, 34, 34));
     getimage(0, 0, 34, 34, big.data());
-    EXPECT_EQ(big[0] | big[1] << 8, 34);
-    EXPECT_EQ(big[2] | big[3] << 8, 34);
+    EXPECT_EQ(le_u16(big.data()), 34);
+    EXPECT_EQ(le_u16(big.data() + 2), 34);
 }
 
 class RoundTrip : public ::testing::TestWithParam<int> {

@@ -13,6 +13,7 @@
 #include "image_tool.h"
 #include "platform/graphics.h"
 #include "platform/headless/headless.h"
+#include "platform/le.h"
 #include "support/harness.h"
 
 using namespace zpimage;
@@ -47,7 +48,7 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-int word(const std::vector<uint8_t>& b, size_t at) { return int16_t(uint16_t(b[at] | (b[at + 1] << 8))); }
+int word(const std::vector<uint8_t>& b, size_t at) { return int16_t(le_u16(&b[at])); }
 
 }  // namespace
 

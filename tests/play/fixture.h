@@ -3,10 +3,12 @@
 // getimage from drawn pixels, and per-frame snapshots taken on the headless
 // backend's virtual clock.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,11 +153,14 @@ inline void write_data_files() {
     });
 }
 
-// What a test looks at after a frame: the world's counters (the Tally,
-// copied whole) and the player's place.
+// What a test looks at after a frame: the world's counters (the Tally),
+// the player's record and the bar timers, each copied whole from the world
+// record, and the figures the tests compare, read from those copies.
 struct Snap : Tally {
     int32_t tick = 0;
-    int16_t col = 0, row = 0, dir = 0;
+    Actor you{};                            // the player, as the world holds it
+    BarTimer timers[N_BAR_TIMERS]{};        // the bar timers, as the world holds them
+    int16_t col = 0, row = 0, dir = 0;      // you's place and heading
     int16_t dropc = 0, dropr = 0, sound = 0;
     int keys_waiting = 0;
     int cols = 0;
@@ -169,20 +174,23 @@ struct Snap : Tally {
 };
 
 inline Snap take_snap(bool with_pixels) {
+    const World& w = world;
     Snap s;
     s.tick = 0;   // set by the caller: reading the clock here would disturb the frame loop
-    s.col = player.col;
-    s.row = player.row;
-    s.dir = player.dir;
-    static_cast<Tally&>(s) = world.tally;
-    s.dropc = drop_col();
-    s.dropr = drop_row();
-    s.sound = sound_on;
-    s.keys_waiting = kb_count();
-    for (const BarTimer& b : bar_timers) s.timers_active += b.active ? 1 : 0;
-    s.cols = maze_cols;
-    if (maze)
-        for (int r = 0; r < maze_rows; r++) s.grid.insert(s.grid.end(), maze[r], maze[r] + maze_cols);
+    static_cast<Tally&>(s) = w.tally;
+    s.you = w.cast.player;
+    std::copy(std::begin(w.bar_timers), std::end(w.bar_timers), std::begin(s.timers));
+    s.col = s.you.col;
+    s.row = s.you.row;
+    s.dir = s.you.dir;
+    s.dropc = s.you.trap_col;   // the player's drop cell (drop_col/drop_row)
+    s.dropr = s.you.trap_row;
+    s.sound = w.sound_on;
+    for (const BarTimer& b : s.timers) s.timers_active += b.active ? 1 : 0;
+    s.cols = w.maze_cols;
+    if (w.maze)
+        for (int r = 0; r < w.maze_rows; r++) s.grid.insert(s.grid.end(), w.maze[r], w.maze[r] + w.maze_cols);
+    s.keys_waiting = kb_count();   // the keyboard is the platform's, not the world's
     if (with_pixels) s.pixels.assign(gfx_pixels(), gfx_pixels() + GFX_W * GFX_H);
     return s;
 }

@@ -112,8 +112,9 @@ std::vector<int16_t> read_raw(const std::string& path)
 
 TEST(SpeakerRest, RestsInSilenceAndWakesForTheNextToneWithNothingCut)
 {
-    const std::string path = "/tmp/zp_sdl_rest_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    const AudioCapture capture;
+    ASSERT_FALSE(capture.dir.empty()) << "no scratch folder for the sound";
+    const std::string& path = capture.path;
     ASSERT_TRUE(open_test_window("disk"));
     const int rate = sdl_audio_rate();
     ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
@@ -139,7 +140,6 @@ TEST(SpeakerRest, RestsInSilenceAndWakesForTheNextToneWithNothingCut)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     std::vector<int16_t> x = read_raw(path);
-    std::remove(path.c_str());
     ASSERT_GT(x.size(), (size_t)rate / 10);
     int p = 0;
     for (int16_t v : x) p = std::max(p, std::abs((int)v));

@@ -34,6 +34,32 @@ inline const bool test_state_set = [] {
     return true;
 }();
 
+// The file SDL's disk audio driver records into, in a scratch folder of
+// this test's own (mkdtemp under $TMPDIR or /tmp): tests running side by
+// side never share one, and file and folder are gone when the test ends,
+// also when an assertion ends it early. Points SDL_DISKAUDIOFILE at it.
+struct AudioCapture {
+    std::string dir, path;
+    AudioCapture()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zp_sdl_audio_XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            dir = pattern;
+            path = dir + "/capture.raw";
+        }
+        setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    }
+    ~AudioCapture()
+    {
+        if (dir.empty()) return;
+        std::remove(path.c_str());
+        rmdir(dir.c_str());
+    }
+    AudioCapture(const AudioCapture&) = delete;
+    AudioCapture& operator=(const AudioCapture&) = delete;
+};
+
 // A real X display (Xvfb) when one is set, else SDL's dummy window; sound
 // goes to SDL's dummy device unless a test records it. Every window opens
 // as on a first start: with no state remembered from an earlier test

@@ -188,10 +188,11 @@ TEST(SpeakerSynth, ChangesSoundAtTheirTimesInTheirOrder)
 // timeline -> queue -> callback -> SDL's disk driver.
 TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
 {
-    const std::string path = "/tmp/zp_sdl_capture_" + std::to_string(getpid()) + ".raw";
+    const AudioCapture capture;
+    ASSERT_FALSE(capture.dir.empty()) << "no scratch folder for the sound";
+    const std::string& path = capture.path;
     pc_set_exit_hook(throw_on_exit);
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     sdl_audio_open();
     const int rate = sdl_audio_rate();
     ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
@@ -212,7 +213,6 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
     std::vector<int16_t> x;
     int16_t s;
     while (in.read((char*)&s, sizeof s)) x.push_back(s);
-    std::remove(path.c_str());
     ASSERT_GT(x.size(), (size_t)rate / 2);
 
     // The two passes: stretches of sound with short quiet spots (zero
@@ -270,8 +270,9 @@ TEST(SpeakerCapture, DeathSweepFallsFrom2000To200Hz)
 // back, for the rest of its length.
 TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
 {
-    const std::string path = "/tmp/zp_sdl_minimise_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    const AudioCapture capture;
+    ASSERT_FALSE(capture.dir.empty()) << "no scratch folder for the sound";
+    const std::string& path = capture.path;
     ASSERT_TRUE(open_test_window("disk"));
     const int rate = sdl_audio_rate();
     ASSERT_GT(rate, 0) << "the disk audio driver did not open: " << SDL_GetError();
@@ -307,7 +308,6 @@ TEST(SpeakerCapture, MinimisedWindowIsSilentUntilRestored)
     std::vector<int16_t> x;
     int16_t s;
     while (in.read((char*)&s, sizeof s)) x.push_back(s);
-    std::remove(path.c_str());
     const int p = peak(x, 0, x.size());
     ASSERT_GT(p, 0) << "nothing was heard";
     struct Seg { size_t a, b; };

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 #include "../../src/platform/cp437.h"
+#include "../../src/platform/le.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ std::vector<uint8_t> build_bitmap(const std::string& path) {
     size_t glyph_count = 0, height = 0, bytes_per_glyph = 0, glyph_at = 0, table_at = 0;
     bool has_table = false, psf2 = false;
     auto rd32 = [&](size_t at) {
-        return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
+        return le_u32(&d[at]);
     };
     if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
         glyph_count = (d[2] & 1) ? 512 : 256;
@@ -253,7 +254,7 @@ std::vector<uint8_t> build_bitmap(const std::string& path) {
         while (at < d.size() && g < glyph_count) {
             if (!psf2) {
                 if (at + 1 >= d.size()) break;
-                unsigned v = d[at] | unsigned(d[at + 1]) << 8;
+                unsigned v = le_u16(&d[at]);
                 at += 2;
                 if (v == 0xFFFF) { ++g; in_seq = false; }
                 else if (v == 0xFFFE) in_seq = true;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/graphics.h"
+#include "platform/le.h"
 
 namespace zpimage {
 
@@ -27,7 +28,7 @@ void put16(std::vector<uint8_t>& out, int v) {
     out.push_back(uint8_t((v >> 8) & 0xFF));
 }
 
-int get16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
+int get16(const uint8_t* p) { return int16_t(le_u16(p)); }
 
 std::string line_msg(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
@@ -175,7 +176,7 @@ bool read_block(const uint8_t* block, size_t n, Picture& out, std::string& err) 
         err = "image block shorter than its header";
         return false;
     }
-    int w = (block[0] | (block[1] << 8)) + 1, h = (block[2] | (block[3] << 8)) + 1;
+    int w = le_u16(block) + 1, h = le_u16(block + 2) + 1;
     if (w > GFX_W || h > GFX_H) {
         err = "image block of " + std::to_string(w) + "x" + std::to_string(h) + " is larger than the screen";
         return false;

@@ -209,8 +209,7 @@ int play_one(int16_t number, int k, long* frames, int* lives_lost, bool* stalled
         break;
     }
     world_free_level();
-    dos_free(panel_image);
-    panel_image = nullptr;
+    world_free_pictures();   // the panel loaded above; the game-over picture is never loaded here
     *frames = game.frames;
     *lives_lost = won ? lost : LEVEL_RATE_LIVES;
     *stalled = game.stopping;
