@@ -237,6 +237,15 @@ class Drawing(unittest.TestCase):
             d.close()
 
 
+def game_pixels(pic):
+    """The game's 640x480 pixels of a picture shown at twice that size, where
+    the fill rule draws each as a 2x2 block: one pixel of each block."""
+    w, h, rows = pic
+    if (w, h) != (1280, 960):
+        return pic
+    return 640, 480, [row[::2] for row in rows[::2]]
+
+
 class Playing(unittest.TestCase):
     """Play this level: the game's page starts with it as level 1."""
 
@@ -260,7 +269,7 @@ class Playing(unittest.TestCase):
             shutil.rmtree(tmp, ignore_errors=True)
 
     def test_the_game_starts_with_the_drawn_level_as_the_headless_runner_draws_it(self):
-        d = Designer(1000, 700)
+        d = Designer(1280, 1100)   # the game's picture at twice 640x480
         try:
             draw_small_level(d)
             level_bin = bytes(d.download("#export-bin", "nivel1.bin"))
@@ -273,7 +282,7 @@ class Playing(unittest.TestCase):
             self.assertTrue(d.js("Module.zumpek.trying"))
             r = d.js("(function(){var r=document.getElementById('screen').getBoundingClientRect();"
                      "return [r.left, r.top, r.width, r.height];})()")
-            got = png_rgb(d.b.screenshot({"x": r[0], "y": r[1], "width": r[2], "height": r[3]}))
+            got = game_pixels(png_rgb(d.b.screenshot({"x": r[0], "y": r[1], "width": r[2], "height": r[3]})))
             want = self.headless_first_frame(level_bin)
             diff = first_difference(got, want)
             self.assertIsNone(diff, "the drawn level's first frame: %s" % diff)
@@ -290,7 +299,7 @@ class Playing(unittest.TestCase):
             d.close()
 
     def test_exit_game_returns_to_the_designer_and_a_plain_game_keeps_its_own_level(self):
-        d = Designer(1000, 700)
+        d = Designer(1280, 1100)   # the game's picture at twice 640x480
         try:
             draw_small_level(d)
             d.open("?playargs=" + "test%3D1%26keys%3D40%3AArrowUp%2C41%3AEnter%2C60%3AKeyY")
@@ -309,7 +318,7 @@ class Playing(unittest.TestCase):
             self.assertEqual(d.js("document.getElementById('back')"), None)
             r = d.js("(function(){var r=document.getElementById('screen').getBoundingClientRect();"
                      "return [r.left, r.top, r.width, r.height];})()")
-            got = png_rgb(d.b.screenshot({"x": r[0], "y": r[1], "width": r[2], "height": r[3]}))
+            got = game_pixels(png_rgb(d.b.screenshot({"x": r[0], "y": r[1], "width": r[2], "height": r[3]})))
             with open(os.path.join(DATA, "nivel1.bin"), "rb") as f:
                 self.assertIsNone(first_difference(got, Playing.headless_first_frame(self, f.read())))
         finally:

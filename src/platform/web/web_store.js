@@ -34,7 +34,7 @@
   }
 
   // ---- Storage ----
-  Z.saving = 0;              // writes to storage under way
+  Z.saving = 0;              // writes to storage and holds of its lock under way
   function sync(load) {
     if (!load) Z.saving++;
     return new Promise(function (resolve) {
@@ -117,9 +117,13 @@
   // Takes the lock and loads the storage: 1, or 0 when the lock did not
   // come in time.
   Z.storeLock = async function (maxMs) {
+    Z.saving++;              // from the asking to the release: a page that leaves waits for it
     var r = await lock(maxMs);
-    if (!r) return 0;
-    release = r;
+    if (!r) {
+      Z.saving--;
+      return 0;
+    }
+    release = function () { r(); Z.saving--; };
     await sync(true);
     var table = readFile(KEEP + '/score.scr');
     if (table) FS.writeFile(DIR + '/score.scr', table);
