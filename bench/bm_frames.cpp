@@ -123,7 +123,7 @@ int16_t one_life() {
     trap_bonus = 0;
     show_lives(9);
     int16_t r = play_level();
-    free_level();
+    world_free_level();
     dos_free(panel_image);
     panel_image = nullptr;
     return r;

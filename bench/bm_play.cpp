@@ -129,7 +129,7 @@ Run play_for(int16_t n) {
         restart_level();
         erase_popups();
     }
-    free_level();
+    world_free_level();
     dos_free(panel_image);
     panel_image = nullptr;
     return run;

@@ -21,7 +21,10 @@ command -v Xvfb > /dev/null || { echo "window_load: Xvfb not installed" >&2; exi
 # A display of our own.
 . "$(dirname "$0")/../tools/xshot/xvfb.sh"
 xvfb_log=$(mktemp)
-trap 'xvfb_stop; rm -f "$xvfb_log"' EXIT
+# The window's state that the game keeps at exit goes to a scratch place.
+XDG_STATE_HOME=$(mktemp -d)
+export XDG_STATE_HOME
+trap 'xvfb_stop; rm -f "$xvfb_log"; rm -rf "$XDG_STATE_HOME"' EXIT
 xvfb_start 1600x1200 "$xvfb_log" || { echo "window_load: $XVFB_ERROR" >&2; exit 1; }
 
 hz=$(getconf CLK_TCK)

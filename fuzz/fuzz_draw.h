@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "files/codec.h"
 #include "platform/graphics.h"
 
 namespace fuzz {
@@ -19,8 +20,8 @@ inline void graphics_on() {
 }
 
 inline void draw_everywhere(const unsigned char* block) {
-    const long w = long(block[0] | (block[1] << 8)) + 1;
-    const long h = long(block[2] | (block[3] << 8)) + 1;
+    const long w = long(block_width(block));
+    const long h = long(block_height(block));
     const long sw = getmaxx() + 1, sh = getmaxy() + 1;
     const long places[][2] = {
         {0, 0},                      // top-left corner, first rows and columns

@@ -3,6 +3,7 @@
 // header describes; drawing it anywhere stays inside the block.
 #include <cstring>
 
+#include "files/codec.h"
 #include "files/files.h"
 #include "fuzz_common.h"
 #include "fuzz_draw.h"
@@ -20,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = fuzz::run([&] { block = load_image("pic.cim"); });
     if (status < 0) {
         fuzz::check(size >= 6, "loaded from a short header");
-        int16_t n = static_cast<int16_t>(data[4] | (data[5] << 8));
+        int16_t n = le16(data + 4);
         fuzz::check(n >= 4 && size >= 6 + size_t(n), "size word");
         fuzz::check(std::memcmp(block, data + 6, size_t(n)) == 0, "block bytes");
-        fuzz::check(unsigned(n) >= imagesize(0, 0, block[0] | (block[1] << 8), block[2] | (block[3] << 8)),
+        fuzz::check(unsigned(n) >= imagesize(0, 0, int(block_width(block)) - 1, int(block_height(block)) - 1),
                     "block smaller than its picture");
         fuzz::draw_everywhere(block);
         dos_free(block);

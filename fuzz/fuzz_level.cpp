@@ -5,21 +5,10 @@
 #include "files/files.h"
 #include "fuzz_common.h"
 #include "platform/dos.h"
+#include "state/state.h"
 #include "state/world.h"
 
 namespace {
-
-void release_level() {
-    for (uint8_t** grid : {maze, maze_start}) {
-        if (!grid) continue;
-        for (int r = 0; r < maze_rows; ++r)
-            if (grid[r]) dos_free(grid[r]);
-        dos_free(grid);
-    }
-    maze = maze_start = nullptr;
-    if (wall_tile) dos_free(wall_tile);
-    wall_tile = nullptr;
-}
 
 bool is_dir(uint8_t d) { return d == DIR_UP || d == DIR_DOWN || d == DIR_LEFT || d == DIR_RIGHT; }
 
@@ -78,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             fuzz::check(status == 255 && fuzz::image_refusal(said), "message of a refused wall tile");
     }
-    release_level();
+    world_free_level();
     return 0;
 }

@@ -3,6 +3,7 @@
 // or a refusal with status 255.
 #include <cstring>
 
+#include "files/codec.h"
 #include "files/files.h"
 #include "fuzz_common.h"
 #include "fuzz_draw.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = fuzz::run([&] { load_sprite_set(images, "set.c8"); });
     if (status < 0) {
         fuzz::check(size >= 8, "loaded from a short header");
-        auto word = [&](int at) { return static_cast<int16_t>(data[at] | (data[at + 1] << 8)); };
+        auto word = [&](int at) { return le16(data + at); };
         fuzz::check(word(0) == 35 && word(2) == 35 && word(6) == 8, "header");
         int16_t n = word(4);
         fuzz::check(n >= int16_t(imagesize(0, 0, 34, 34)) && size >= 8 + 8 * size_t(n), "size word");

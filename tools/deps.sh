@@ -23,7 +23,7 @@ TEST_PACKAGES=(
   xvfb xdotool x11-utils x11-apps
   clang libclang-rt-14-dev
   desktop-file-utils appstream groff-base man-db bsdextrautils util-linux
-  python3 time stress-ng
+  python3 time stress-ng xfonts-base
   debhelper dpkg-dev devscripts fakeroot lintian
 )
 # The web build's packages; extend here.

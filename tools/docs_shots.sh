@@ -104,7 +104,7 @@ cp "$TMP/xvfb/11-scores.png" "$OUT/real-scores.png"
 xvfb_start 1366x768 "$TMP/xvfb-fill.log" || die "$XVFB_ERROR"
 fresh_data "$TMP/fill"
 mkdir -p "$TMP/config"
-(cd "$TMP/fill" && XDG_CONFIG_HOME=$TMP/config SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+(cd "$TMP/fill" && XDG_CONFIG_HOME=$TMP/config XDG_STATE_HOME=$TMP/state SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
   exec "$BIN/zumpek" --fill --fullscreen) >"$TMP/fill.out" 2>&1 &
 GAME_PID=$!
 WIN=""

@@ -24,6 +24,9 @@ run_tests() {
   env "$@" ctest --test-dir "$dir" --output-on-failure -j 1 -L realtime
 }
 
+# The sanitizer build's programs and scripted tests carry these settings
+# themselves (see CMakeLists.txt and tests/CMakeLists.txt); they are given
+# here as well, as they always were.
 SANITIZER_ENV=(
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -38,24 +38,9 @@ int16_t within_reach(const Actor* actor, int16_t n);
 // Chaser i's part of a frame: leaving the pen, a hold by a bar, its step and
 // the catch. 1 when it caught the player (the death is shown), else 0.
 int16_t update_chaser(int16_t i);
-// Fills exit_open for the 5x5 block centred on (col, row) (an exit at the
-// grid's edge is open: the step wraps) and returns how many are open, 0..4.
-// A block outside the grid is fatal.
-int16_t count_exits(int16_t col, int16_t row);
-// The direction index of a code: 0 up, 1 down, 2 left, 3 right; -1 for any
-// other code.
-int16_t dir_index(int16_t dir);
 // Of the two ways a and b, the one a chaser at (col, row) takes: the one
 // nearer the player, except about once in chase_odds choices (a coin toss).
 int16_t chase_choice(int16_t col, int16_t row, int16_t a, int16_t b);
-// A coin toss between a and b with the game's generator (one draw).
-int16_t coin_choice(int16_t a, int16_t b);
-// 1 when a standing bar's code lies across the 5x5 block centred on
-// (col, row), else 0.
-int16_t touches_bar(int16_t col, int16_t row);
-// Clears the code of the first bar found across the block (as touches_bar
-// finds it); nothing when there is none.
-void release_bar(int16_t col, int16_t row);
 // Shows the death: the player drawn over the chaser, the death sound, 1 s.
 void kill_player();
 
@@ -71,6 +56,19 @@ int16_t flee_choice(int16_t col, int16_t row, int16_t a, int16_t b);
 // under a timer, 100 points with a pop-up, one more bar in stock.
 void capture_prey(Actor* actor);
 
+// ---- What chasers and prey share (monsters.cpp) ----
+// Fills exit_open for the 5x5 block centred on (col, row) (an exit at the
+// grid's edge is open: the step wraps) and returns how many are open, 0..4.
+// A block outside the grid is fatal.
+int16_t count_exits(int16_t col, int16_t row);
+// A coin toss between a and b with the game's generator (one draw).
+int16_t coin_choice(int16_t a, int16_t b);
+// 1 when a standing bar's code lies across the 5x5 block centred on
+// (col, row), else 0.
+int16_t touches_bar(int16_t col, int16_t row);
+// Clears the code of the first bar found across the block (as touches_bar
+// finds it); nothing when there is none.
+void release_bar(int16_t col, int16_t row);
 // The way-choice table shared by chasers and prey: the new direction code for
 // a monster at (m->col, m->row) moving m->dir, from n = count_exits(...) and
 // exit_open. `choose` weighs two ways (chase_choice or flee_choice); while
@@ -101,3 +99,35 @@ void drop_lost_hold(Actor* m, int16_t share);
 void pay_hold(const Actor* m, int16_t share);
 // Counts one held frame; the first takes the bar's kind and cell.
 void count_hold(Actor* m);
+// The hold part of a monster's frame: a lost hold let go, then, while a bar
+// lies across the block, the hold paid on its first frame and counted.
+// 1 when a bar holds m in this frame; 0 when m is free to move (a hold that
+// reached bar_life has ended; trap_count is then 0). Inline: every monster
+// runs it every frame.
+int16_t hold_monster(Actor* m, int16_t share);
+// A step's leading edge reached the code cell (col, row) of a standing bar
+// (vertical or not): the bar falls (bar_fall) with a chomp. Nothing when the
+// cell holds no such bar (the test every step makes, inline).
+void knock_down_standing_bar(int16_t col, int16_t row, uint8_t vertical);
+inline void knock_down_bar(int16_t col, int16_t row, uint8_t vertical) {
+    if (maze_at(col, row) == (vertical ? CELL_VBAR : CELL_HBAR)) knock_down_standing_bar(col, row, vertical);
+}
+// A pop-up of `points` where the monster stands (the oldest pop-up is
+// reused when every slot is in use).
+void show_points(const Actor* m, int32_t points);
+
+// ---- Inline definitions ----
+inline int16_t hold_monster(Actor* m, int16_t share) {
+    drop_lost_hold(m, share);
+    if (touches_bar(m->col, m->row)) {
+        if (m->trap_count == bar_life) {
+            end_hold(m, share);
+        } else {
+            if (m->trap_count == 0) pay_hold(m, share);
+            count_hold(m);
+            return 1;
+        }
+    }
+    m->trap_count = 0;
+    return 0;
+}

@@ -2,16 +2,14 @@
 // times a chaser's share of the bonus, and are captured for points and a bar.
 #include "actors/actors.h"
 
-#include <cstring>
-
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "board/board.h"
 #include "sound/sfx.h"
 
 // Runs from the player only about once in flee_odds choices, otherwise tosses
-// a coin. A level with flee_odds 0 has prey that never flee: every choice is
-// a toss.
+// a coin. The level loader refuses odds of 0; a world set up by hand with 0
+// divides by nothing: every choice is then a toss.
 int16_t flee_choice(int16_t col, int16_t row, int16_t a, int16_t b) {
     int16_t da = distance_after_step(col, row, a);
     int16_t db = distance_after_step(col, row, b);
@@ -33,9 +31,7 @@ void capture_prey(Actor* p) {
         // The bar keeps standing for the rest of its life under a timer. A
         // bar that runs a timer of its own already keeps that one: a second
         // would let it fall, and come back to the stock, twice.
-        bool timed = false;
-        for (const BarTimer& t : bar_timers)
-            if (t.active && t.col == p->trap_col && t.row == p->trap_row) timed = true;
+        const bool timed = bar_timer_running(p->trap_col, p->trap_row);
         int16_t k = timed ? -1 : free_bar_timer();
         if (timed) {
             draw_held_bar(p, BAR_STANDING);
@@ -49,11 +45,7 @@ void capture_prey(Actor* p) {
         } else {
             // Every timer is in use: the bar falls now, as its timer would
             // have let it fall, and is back in the player's hand.
-            const uint8_t own = (p->trap_state == TRAP_VBAR) ? CELL_VBAR : CELL_HBAR;
-            if (maze_at(p->trap_col, p->trap_row) == own) maze[p->trap_row][p->trap_col] = CELL_EMPTY;
-            draw_held_bar(p, BAR_SLOT);
-            draw_stock_bar(1, bars_out);
-            bars_out = static_cast<int16_t>(bars_out - 1);
+            bar_fall(p->trap_col, p->trap_row, p->trap_state == TRAP_VBAR ? 1 : 0);
         }
         trap_bonus = static_cast<int16_t>(trap_bonus - 3);
     }
@@ -64,12 +56,7 @@ void capture_prey(Actor* p) {
     bar_stock = static_cast<int16_t>(bar_stock + 1);
     draw_stock_bar(1, static_cast<int16_t>(bars_out + 1));
     score += 100;
-    int16_t k = alloc_popup();
-    popups[k].active = 1;
-    popups[k].age = 0;
-    popups[k].x = p->x;
-    popups[k].y = p->y;
-    std::strcpy(popups[k].text, "100");
+    show_points(p, 100);
     show_score(score);
 }
 
@@ -79,27 +66,19 @@ int16_t update_prey(int16_t i) {
 
     if (p->trap_state == TRAP_GONE) return 0;
 
-    drop_lost_hold(p, share);
-    if (touches_bar(p->col, p->row)) {
-        if (p->trap_count == bar_life) {
-            end_hold(p, share);
-        } else {
-            if (p->trap_count == 0) pay_hold(p, share);
-            count_hold(p);
-            if (within_reach(p, 1)) {
-                capture_prey(p);
-                return 1;
-            }
-            // A held prey goes on animating where it stands.
-            if (p->images[p->anim])
-                putimage(p->x, p->y, p->images[p->anim], within_reach(p, 3) ? OR_PUT : COPY_PUT);
-            p->anim = static_cast<int16_t>((p->anim + 1) % 8);
-            draw_held_bar(p, held_bar_style(p));
-            return 0;
+    if (hold_monster(p, share)) {
+        if (within_reach(p, 1)) {
+            capture_prey(p);
+            return 1;
         }
+        // A held prey goes on animating where it stands.
+        if (p->images[p->anim])
+            putimage(p->x, p->y, p->images[p->anim], within_reach(p, 3) ? OR_PUT : COPY_PUT);
+        p->anim = static_cast<int16_t>((p->anim + 1) % 8);
+        draw_held_bar(p, held_bar_style(p));
+        return 0;
     }
 
-    p->trap_count = 0;
     if (within_reach(p, 2)) {
         capture_prey(p);
         return 1;

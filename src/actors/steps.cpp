@@ -12,21 +12,12 @@
 
 namespace {
 
+// The direction indexes of world.h's table.
 enum { GO_UP, GO_DOWN, GO_LEFT, GO_RIGHT };
 enum { AS_MOVER, AS_PREY };   // a prey chooses its image differently
 
 // First image of each direction's pair: right 0-1, down 2-3, left 4-5, up 6-7.
 const int first_image[4] = {6, 2, 4, 0};
-
-int16_t go_of(int16_t dir) {
-    switch (dir & 0xFF) {
-    case DIR_UP: return GO_UP;
-    case DIR_DOWN: return GO_DOWN;
-    case DIR_LEFT: return GO_LEFT;
-    case DIR_RIGHT: return GO_RIGHT;
-    default: return -1;
-    }
-}
 
 void put_image(const unsigned char* image, int x, int y, int op) {
     if (image) putimage(x, y, image, op);
@@ -49,27 +40,6 @@ void draw_after_step(Actor* a, int go, int kind) {
         put_image(a->images[first_image[go] + (a->anim ? 1 : 0)], a->x, a->y, COPY_PUT);
         a->anim = a->anim == 0 ? 1 : 0;
     }
-}
-
-// A knocked-down bar must not fall a second time: its timer, if it had one,
-// stops with it.
-void stop_timer_of(int col, int row) {
-    for (int i = 0; i < N_BAR_TIMERS; i++) {
-        if (bar_timers[i].active && bar_timers[i].col == col && bar_timers[i].row == row) {
-            bar_timers[i].active = 0;
-        }
-    }
-}
-
-void knock_down(int col, int row, uint8_t code, int slot_col_, int slot_row_) {
-    if (maze_at(col, row) != code) return;
-    set_cell(col, row, CELL_EMPTY);
-    stop_timer_of(col, row);
-    if (code == CELL_HBAR) draw_hbar(static_cast<int16_t>(slot_col_), static_cast<int16_t>(slot_row_), BAR_SLOT);
-    else draw_vbar(static_cast<int16_t>(slot_col_), static_cast<int16_t>(slot_row_), BAR_SLOT);
-    draw_stock_bar(1, bars_out);
-    bars_out--;
-    sfx_chomp();
 }
 
 void wrap_step(Actor* a, int go, int kind) {
@@ -116,10 +86,10 @@ void do_step(Actor* a, int go, int kind) {
 
     // 2. A standing bar whose code cell the leading edge reaches is knocked down.
     switch (go) {
-    case GO_UP: knock_down(c + 2, r - 2, CELL_HBAR, c - 2, r - 2); break;
-    case GO_DOWN: knock_down(c + 2, r + 2, CELL_HBAR, c - 2, r + 2); break;
-    case GO_LEFT: knock_down(c - 2, r + 2, CELL_VBAR, c - 2, r - 2); break;
-    default: knock_down(c + 2, r + 2, CELL_VBAR, c + 2, r - 2); break;
+    case GO_UP: knock_down_bar(static_cast<int16_t>(c + 2), static_cast<int16_t>(r - 2), 0); break;
+    case GO_DOWN: knock_down_bar(static_cast<int16_t>(c + 2), static_cast<int16_t>(r + 2), 0); break;
+    case GO_LEFT: knock_down_bar(static_cast<int16_t>(c - 2), static_cast<int16_t>(r + 2), 1); break;
+    default: knock_down_bar(static_cast<int16_t>(c + 2), static_cast<int16_t>(r + 2), 1); break;
     }
 
     // 3. The player's erase and put start with a retrace (when enabled).
@@ -192,7 +162,7 @@ void repaint_cells(const int cols[5], const int rows[5]) {
 }  // namespace
 
 void draw_actor(Actor* actor, int16_t op) {
-    int16_t go = go_of(actor->dir);
+    int16_t go = dir_index(actor->dir);
     if (go < 0) return;
     put_image(actor->images[first_image[go]], actor->x, actor->y, op);
 }
@@ -203,12 +173,12 @@ void step_left(Actor* actor) { do_step(actor, GO_LEFT, AS_MOVER); }
 void step_right(Actor* actor) { do_step(actor, GO_RIGHT, AS_MOVER); }
 
 void step_actor(Actor* actor, int16_t dir) {
-    int16_t go = go_of(dir);
+    int16_t go = dir_index(dir);
     if (go >= 0) do_step(actor, go, AS_MOVER);
 }
 
 void step_prey(Actor* actor, int16_t dir) {
-    int16_t go = go_of(dir);
+    int16_t go = dir_index(dir);
     if (go >= 0) do_step(actor, go, AS_PREY);
 }
 
@@ -233,11 +203,8 @@ void place_actor(Actor* actor) {
     actor->anim = 0;
     actor->trap_count = 0;
     actor->trap_state = TRAP_FREE;
-    int image = 0;
-    if (actor->dir == DIR_UP) image = 6;
-    else if (actor->dir == DIR_LEFT) image = 4;
-    else if (actor->dir == DIR_DOWN) image = 2;
-    put_image(actor->images[image], actor->x, actor->y, COPY_PUT);
+    const int16_t go = dir_index(actor->dir);
+    put_image(actor->images[go < 0 ? 0 : first_image[go]], actor->x, actor->y, COPY_PUT);
 }
 
 void place_chasers() {

@@ -32,10 +32,7 @@ int16_t drop_bar() {
     // that the level can still be won.
     if (maze[drop_row()][drop_col()] & 1) dots_eaten++;
     maze[drop_row()][drop_col()] = code;
-    if (vertical)
-        draw_vbar(drop_col(), drop_row() - 4, BAR_STANDING);
-    else
-        draw_hbar(drop_col() - 4, drop_row(), BAR_STANDING);
+    draw_bar(drop_col(), drop_row(), static_cast<uint8_t>(vertical), BAR_STANDING);
     sfx_bar_drop();
     // A monster under the bar is held by it and owns it: the timer stays free.
     bar_timers[t].active = static_cast<uint8_t>(vertical ? vslot_clear() : hslot_clear());
@@ -65,6 +62,34 @@ int16_t vslot_clear() {
     return 1;
 }
 
+void draw_bar(int16_t col, int16_t row, uint8_t vertical, int16_t style) {
+    if (vertical)
+        draw_vbar(col, static_cast<int16_t>(row - 4), style);
+    else
+        draw_hbar(static_cast<int16_t>(col - 4), row, style);
+}
+
+void bar_timer_stop(int16_t col, int16_t row) {
+    for (BarTimer& t : bar_timers)
+        if (t.active && t.col == col && t.row == row) t.active = 0;
+}
+
+int16_t bar_timer_running(int16_t col, int16_t row) {
+    for (const BarTimer& t : bar_timers)
+        if (t.active && t.col == col && t.row == row) return 1;
+    return 0;
+}
+
+void bar_fall(int16_t col, int16_t row, uint8_t vertical) {
+    if (maze_at(col, row) == (vertical ? CELL_VBAR : CELL_HBAR)) {
+        bar_timer_stop(col, row);
+        maze[row][col] = CELL_EMPTY;
+    }
+    draw_bar(col, row, vertical, BAR_SLOT);
+    draw_stock_bar(1, bars_out);
+    bars_out--;
+}
+
 int16_t free_bar_timer() {
     for (int16_t i = 0; i < N_BAR_TIMERS; i++)
         if (!bar_timers[i].active) return i;
@@ -83,22 +108,13 @@ void age_bar_timers() {
         if (!b->active) continue;
         // A bar handed over by a captured prey may arrive older than its
         // life; it falls at once rather than standing for ever.
+        // The timer's cell is cleared whatever it holds by then.
         if (b->age >= bar_life) {
             if (in_grid(b->col, b->row)) maze[b->row][b->col] = CELL_EMPTY;
-            if (b->vertical)
-                draw_vbar(b->col, b->row - 4, BAR_SLOT);
-            else
-                draw_hbar(b->col - 4, b->row, BAR_SLOT);
             b->active = 0;
-            draw_stock_bar(1, bars_out);
-            bars_out--;
+            bar_fall(b->col, b->row, b->vertical);
         } else {
-            if (bar_life - b->age == 20) {
-                if (b->vertical)
-                    draw_vbar(b->col, b->row - 4, BAR_EXPIRING);
-                else
-                    draw_hbar(b->col - 4, b->row, BAR_EXPIRING);
-            }
+            if (bar_life - b->age == 20) draw_bar(b->col, b->row, b->vertical, BAR_EXPIRING);
             b->age++;
         }
     }
@@ -113,7 +129,7 @@ void clear_bar_timers() {
 void draw_stock_bar(int16_t lit, int16_t n) {
     int16_t k = bar_stock - n;
     if (k < 0 || k > (max_x - 85) / 7) return;
-    int16_t x = 7 * k + 3;
+    int16_t x = static_cast<int16_t>(7 * k + 3);
     if (lit) {
         setfillstyle(SOLID_FILL, RED);
         bar(x - 1, max_y - 8, x + 1, max_y);

@@ -108,25 +108,9 @@ void draw_board() {
     // where bands and dots overlap.
     for (int16_t col = 0; col < maze_cols; col++) {
         for (int16_t row = 0; row < maze_rows; row++) {
-            switch (maze[row][col]) {
+            switch (draw_cell(col, row)) {
             case CELL_DOT:
-                setfillstyle(SOLID_FILL, YELLOW);
-                draw_dot(col, row);
                 dots_total++;
-                break;
-            case CELL_VSLOT:
-                draw_vbar(col, row, BAR_SLOT);
-                break;
-            case CELL_HSLOT:
-                draw_hbar(col, row, BAR_SLOT);
-                break;
-            case CELL_VBAR:
-                draw_vbar(col, static_cast<int16_t>(row - 4), BAR_STANDING);
-                bars_out++;
-                break;
-            case CELL_HBAR:
-                draw_hbar(static_cast<int16_t>(col - 4), row, BAR_STANDING);
-                bars_out++;
                 break;
             case CELL_HDOOR:
                 door_col = col;

@@ -72,7 +72,7 @@ int16_t alloc_popup() {
         if (!popups[i].active) return i;
         if (popups[i].age > popups[oldest].age) oldest = i;
     }
-    int16_t colour = getcolor();
+    int16_t colour = static_cast<int16_t>(getcolor());
     setcolor(BLACK);
     draw_popup(&popups[oldest]);
     setcolor(colour);

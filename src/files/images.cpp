@@ -1,39 +1,27 @@
 // Image files (".cim"), sprite-set files (".c8") and the chunked reader that
 // every bulk read of the game goes through.
 #include "files/files.h"
+#include "files/codec.h"
 
 #include <cstring>
 
 #include "platform/dos.h"
 #include "platform/file_notes.h"
 #include "platform/graphics.h"
+#include "state/state.h"
 
 namespace {
 
-enum { PIECE = 1024, SPRITE_SIDE = 35, SPRITE_COUNT = 8 };
+enum { PIECE = 1024 };
 
-// A picture that cannot be loaded ends the program: the data files are part
-// of the installation.
+// A picture that cannot be loaded ends the program (status 255) through
+// fatal_error_status: the data files are part of the installation.
 [[noreturn]] void image_fail(int file, const char* path) {
     if (file >= 0) dos_close(file);
-    closegraph();
-    dos_printf("Error al leer archivo %s. Instale de nuevo el juego.\n", path);
+    char line[FATAL_LINE_BYTES];
+    fatal_file_line(line, MSG_BAD_PICTURE, path);
     pc_note_file_refused(path);
-    pc_exit(255);
-}
-
-// One little-endian 16-bit word; 0 when the file came short.
-int read_word(int file, int16_t* out) {
-    unsigned char b[2];
-    if (dos_read(file, b, 2) != 2) return 0;
-    *out = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
-    return 1;
-}
-
-// The picture a block describes: its first two words are width - 1 and
-// height - 1.
-unsigned block_word(const unsigned char* block, int at) {
-    return static_cast<unsigned>(block[at] | (block[at + 1] << 8));
+    fatal_error_status(line, 255);
 }
 
 // A block is drawn by putimage, which takes the picture's size from the
@@ -41,7 +29,7 @@ unsigned block_word(const unsigned char* block, int at) {
 // needs would be read past its end.
 bool block_holds_its_picture(const unsigned char* block, int16_t size) {
     if (size < 4) return false;
-    unsigned needed = imagesize(0, 0, static_cast<int>(block_word(block, 0)), static_cast<int>(block_word(block, 2)));
+    unsigned needed = imagesize(0, 0, static_cast<int>(block_width(block) - 1), static_cast<int>(block_height(block) - 1));
     return static_cast<unsigned>(size) >= needed;
 }
 
@@ -76,13 +64,18 @@ int16_t read_far_block(int file, void* destination, int16_t count) {
     return count;
 }
 
+// The head of a file, `n` bytes; 0 when the file came short.
+static int16_t read_head(int file, uint8_t* head, int16_t n) {
+    return dos_read(file, head, static_cast<unsigned>(n)) == n ? 1 : 0;
+}
+
 unsigned char* load_image(const char* path) {
     int file = dos_open(path);
     if (file < 0) image_fail(file, path);
-    int16_t first, second, size;
-    if (!read_word(file, &first) || !read_word(file, &second) || !read_word(file, &size))
-        image_fail(file, path);
-    unsigned char* block = read_image_block(file, size);
+    uint8_t bytes[IMAGE_HEAD_BYTES];
+    ImageHead head;
+    if (!read_head(file, bytes, IMAGE_HEAD_BYTES) || !image_head_decode(bytes, &head, nullptr)) image_fail(file, path);
+    unsigned char* block = read_image_block(file, head.size);
     if (!block) image_fail(file, path);
     dos_close(file);
     return block;
@@ -91,17 +84,15 @@ unsigned char* load_image(const char* path) {
 void load_sprite_set(unsigned char* images[8], const char* path) {
     int file = dos_open(path);
     if (file < 0) image_fail(file, path);
-    int16_t width, height, size, count;
-    if (!read_word(file, &width) || width != SPRITE_SIDE) image_fail(file, path);
-    if (!read_word(file, &height) || height != SPRITE_SIDE) image_fail(file, path);
-    if (!read_word(file, &size)) image_fail(file, path);
-    if (!read_word(file, &count) || count != SPRITE_COUNT) image_fail(file, path);
+    uint8_t bytes[SPRITE_HEAD_BYTES];
+    SpriteHead head;
+    if (!read_head(file, bytes, SPRITE_HEAD_BYTES) || !sprite_head_decode(bytes, &head, nullptr))
+        image_fail(file, path);
     for (int k = 0; k < SPRITE_COUNT; ++k) {
-        images[k] = read_image_block(file, size);
+        images[k] = read_image_block(file, head.size);
         if (!images[k]) image_fail(file, path);
         // Every actor is drawn as a 35x35 picture.
-        if (block_word(images[k], 0) != SPRITE_SIDE - 1 || block_word(images[k], 2) != SPRITE_SIDE - 1)
-            image_fail(file, path);
+        if (block_width(images[k]) != SPRITE_SIDE || block_height(images[k]) != SPRITE_SIDE) image_fail(file, path);
     }
     dos_close(file);
 }

@@ -221,22 +221,7 @@ void plain_char(unsigned char c, std::string& out) {
 
 }  // namespace
 
-int cp437_to_utf8(unsigned char c, char out[4]) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    unsigned u = cp437_high[c - 0x80];
-    if (u < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (u >> 6));
-        out[1] = static_cast<char>(0x80 | (u & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | (u >> 12));
-    out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (u & 0x3F));
-    return 3;
-}
+int cp437_to_utf8(unsigned char c, char out[4]) { return utf8_encode(cp437_unicode(c), out); }
 
 void con_set_terminal(int mode) { term_mode = mode < 0 ? -1 : (mode ? 1 : 0); }
 

@@ -1,6 +1,8 @@
 // Code page 437 as Unicode: the characters of the PC's text screen and of
-// its 8x8 font. Shared by the console (box characters to UTF-8) and the font
-// converter (console-font glyphs to PC character codes).
+// its 8x8 font. The one table and the one UTF-8 encoder of the platform:
+// the three consoles (the terminal's, the SDL error box, the page's text
+// screen) and the font converter (console-font glyphs to PC character
+// codes) all use them.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +25,30 @@ inline constexpr uint16_t cp437_high[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Code point `u` as UTF-8 into `out`; returns the bytes written (1 .. 4).
+inline int utf8_encode(uint32_t u, char out[4]) {
+    if (u < 0x80) {
+        out[0] = static_cast<char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (u >> 6));
+        out[1] = static_cast<char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (u >> 12));
+        out[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | ((u >> 18) & 0x07));
+    out[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (u & 0x3F));
+    return 4;
+}
+
+// The PC character `c` as Unicode: ASCII as it is, 0x80 .. 0xFF by the table.
+inline uint32_t cp437_unicode(unsigned char c) { return c < 0x80 ? c : cp437_high[c - 0x80]; }

@@ -310,10 +310,18 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
         if (fd >= 0) open_handles.insert(fd);
         return fd;
     }
+    if (target.size() + 8 > size) return -1;   // the dot, six characters, the NUL
+    std::string name;
+    int fd = pc_create_unique(target, O_RDWR, &name);
+    if (fd < 0) return -1;
+    std::memcpy(name_out, name.c_str(), name.size() + 1);
+    open_handles.insert(fd);
+    return fd;
+}
+
+int pc_create_unique(const std::string& target, int flags, std::string* name) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static unsigned counter = 0;
-    const size_t len = target.size();
-    if (len + 8 > size) return -1;   // the dot, six characters, the NUL
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     // Different in every process and on every try; O_EXCL makes sure.
@@ -322,20 +330,20 @@ int dos_creat_unique(const char* path, char* name_out, size_t size) {
                               (static_cast<unsigned long long>(now.tv_sec) << 20);
     for (int attempt = 0; attempt < 100; ++attempt) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
-        std::memcpy(name_out, target.data(), len);
-        name_out[len] = '.';
+        std::string candidate = target;
+        candidate += '.';
         unsigned long long bits = seed >> 16;
-        for (int i = 0; i < 6; ++i, bits /= 62) name_out[len + 1 + i] = letters[bits % 62];
-        name_out[len + 7] = 0;
+        for (int i = 0; i < 6; ++i, bits /= 62) candidate += letters[bits % 62];
         int fd;
-        do fd = open(name_out, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        do fd = open(candidate.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         while (fd < 0 && errno == EINTR);
         if (fd >= 0) {
-            open_handles.insert(fd);
+            *name = candidate;
             return fd;
         }
         if (errno != EEXIST) return -1;
     }
+    errno = EEXIST;
     return -1;
 }
 

@@ -17,7 +17,11 @@ struct PcOptions {
                               // nullptr = the working directory
     const char* record_path;  // record this game's keys to a replay file
     const char* replay_path;  // play back a replay file instead of the keyboard
+    int window_given;         // PC_GIVEN_* bits: what the command line or the config
+                              // chose for the window; the window remembered from
+                              // the last run gives way to it
 };
+enum { PC_GIVEN_MODE = 1, PC_GIVEN_SCALE = 2 };   // full screen or window; the scale
 
 extern PcOptions pc_options;
 

@@ -52,6 +52,11 @@ void con_note_raw_output(const char* bytes, size_t n);
 
 // ---- Resets for a fresh program (headless backend, tests) ----
 void con_reset();      // console cursor tracking and colour state
+// A new file beside `target`, named `target`, a dot and six random
+// characters, created exclusively (O_CREAT | O_EXCL | O_CLOEXEC and `flags`,
+// mode 0644): its handle with its name in `name`, or -1 with errno set.
+int pc_create_unique(const std::string& target, int flags, std::string* name);
+
 void pc_core_reset();  // all of the below, the rand seed and the quit handler
 void pc_timing_reset();  // poll repeats and speaker time
 void pc_files_reset();   // injected faults cleared, open handles forgotten

@@ -19,6 +19,7 @@
 #include "platform/conio.h"
 #include "platform/dos.h"
 #include "platform/fonts_internal.h"
+#include "platform/pc_core.h"
 
 uint32_t replay_crc32(const void* data, size_t n) { return zp_crc32(data, n); }
 
@@ -261,34 +262,6 @@ bool ours_or_absent(const std::string& path) {
     return S_ISREG(st.st_mode);
 }
 
-// A new file beside `path` under a name no other file has (`path`, a dot and
-// six random characters), created exclusively; its handle, or -1.
-int create_beside(const std::string& path, std::string* temp) {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static unsigned counter = 0;
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long seed = (static_cast<unsigned long long>(getpid()) << 32) ^
-                              static_cast<unsigned long long>(now.tv_nsec) ^
-                              (static_cast<unsigned long long>(now.tv_sec) << 20);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + ++counter;
-        std::string name = path + ".";
-        unsigned long long bits = seed >> 16;
-        for (int i = 0; i < 6; ++i, bits /= 62) name += letters[bits % 62];
-        int fd;
-        do fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        while (fd < 0 && errno == EINTR);
-        if (fd >= 0) {
-            *temp = name;
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Why a replay could not be put at `path` ("" when it can): checked before
 // the run, so that a recording is never played for nothing. Creating a file
 // beside it (and removing it again) is the only sure test of the directory.
@@ -303,7 +276,7 @@ std::string place_problem(const std::string& path) {
         return std::strerror(errno);
     }
     std::string probe;
-    int fd = create_beside(path, &probe);
+    int fd = pc_create_unique(path, O_WRONLY | O_NOFOLLOW, &probe);
     if (fd < 0) return std::strerror(errno);
     close(fd);
     unlink(probe.c_str());
@@ -315,7 +288,7 @@ std::string place_problem(const std::string& path) {
 std::string write_beside(const std::string& path, const ReplayData& d) {
     std::vector<uint8_t> bytes = replay_encode(d);
     std::string temp;
-    int fd = create_beside(path, &temp);
+    int fd = pc_create_unique(path, O_WRONLY | O_NOFOLLOW, &temp);
     if (fd < 0) return "";
     size_t done = 0;
     while (done < bytes.size()) {

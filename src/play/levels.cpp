@@ -1,11 +1,13 @@
 // A whole game: the levels in turn, the lives of each level, the rebuild of
-// the board after a death and the freeing of everything a level allocated.
+// the board after a death and the freeing of everything a level allocated
+// (world_free_level, state.h).
 #include "play/play.h"
 #include "actors/actors.h"
 #include "files/files.h"
 #include "scores/scores.h"
 #include "sound/sfx.h"
 #include "state/observer.h"
+#include "state/state.h"
 #include "ui/ui.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -28,7 +30,7 @@ void run_game() {
             if (r == PLAY_DIED) {
                 lives--;
                 if (lives == 0) {
-                    free_level();
+                    world_free_level();
                     return;
                 }
                 restart_level();
@@ -36,13 +38,13 @@ void run_game() {
                 continue;
             }
             if (r == PLAY_ABANDONED) {
-                free_level();
+                world_free_level();
                 return;
             }
             if (lives < MAX_LIVES) lives++;
             break;
         }
-        free_level();
+        world_free_level();
         clear_play_area();
         file_number = static_cast<int16_t>(file_number % LEVEL_FILES + 1);
         level_number++;
@@ -81,9 +83,9 @@ void restart_level() {
     for (int16_t c = 0; c < maze_cols; c++)
         for (int16_t r = 0; r < maze_rows; r++) {
             if (maze[r][c] == CELL_VBAR)
-                draw_vbar(c, r - 4, BAR_SLOT);
+                draw_bar(c, r, 1, BAR_SLOT);
             else if (maze[r][c] == CELL_HBAR)
-                draw_hbar(c - 4, r, BAR_SLOT);
+                draw_bar(c, r, 0, BAR_SLOT);
         }
 
     // Rebuild the grid as loaded, except that eaten dots stay eaten.
@@ -99,59 +101,11 @@ void restart_level() {
     // Redraw the dots, the empty slots and the level's own bars.
     bars_out = 0;
     for (int16_t c = 0; c < maze_cols; c++)
-        for (int16_t r = 0; r < maze_rows; r++) {
-            switch (maze[r][c]) {
-            case CELL_DOT:
-                setfillstyle(SOLID_FILL, YELLOW);
-                draw_dot(c, r);
-                break;
-            case CELL_VSLOT:
-                draw_vbar(c, r, BAR_SLOT);
-                break;
-            case CELL_HSLOT:
-                draw_hbar(c, r, BAR_SLOT);
-                break;
-            case CELL_VBAR:
-                draw_vbar(c, r - 4, BAR_STANDING);
-                bars_out++;
-                break;
-            case CELL_HBAR:
-                draw_hbar(c - 4, r, BAR_STANDING);
-                bars_out++;
-                break;
-            default:
-                break;
-            }
-        }
+        for (int16_t r = 0; r < maze_rows; r++) draw_cell(c, r);
 
     // Clear the whole stock strip; the next life lights it again.
     setfillstyle(SOLID_FILL, BLACK);
     for (int16_t n = 1; n <= bar_stock; n++) draw_stock_bar(0, n);
     flush_keys();
     clear_bar_timers();
-}
-
-static void free_images(unsigned char* images[8]) {
-    for (int i = 0; i < 8; i++) {
-        if (images[i]) dos_free(images[i]);
-        images[i] = nullptr;
-    }
-}
-
-void free_level() {
-    if (maze) {
-        for (int16_t r = 0; r < maze_rows; r++) dos_free(maze[r]);
-        dos_free(maze);
-    }
-    if (maze_start) {
-        for (int16_t r = 0; r < maze_rows; r++) dos_free(maze_start[r]);
-        dos_free(maze_start);
-    }
-    maze = nullptr;
-    maze_start = nullptr;
-    free_images(player.images);
-    for (int16_t i = 0; i < n_chasers; i++) free_images(chasers[i].images);
-    for (int16_t i = 0; i < n_prey; i++) free_images(prey[i].images);
-    if (wall_tile) dos_free(wall_tile);
-    wall_tile = nullptr;
 }

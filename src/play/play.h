@@ -33,5 +33,3 @@ void setup_level(int16_t file, int16_t level);
 // After a death: the board back as loaded except that eaten dots stay eaten,
 // the bars off and the stock strip dark, waiting keys and bar timers gone.
 void restart_level();
-// Frees both grids, every sprite image of the level and the wall tile.
-void free_level();

@@ -5,48 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/codec.h"
 #include "files/files.h"
 #include "platform/dos.h"
-#include "platform/replay.h"
+#include "state/observer.h"
+#include "state/state.h"
 
 namespace {
 
-enum {
-    NAME_BYTES = 30,        // bytes 0-29: name, NUL, spaces
-    SCORE_AT = 30,          // bytes 30-36: right-aligned decimal score
-    SCORE_WIDTH = 7,
-    SCRAMBLED = 37,         // bytes 0-36 are stored scrambled
-    ATTR_ARCHIVE = 0x20
-};
-const int32_t SCORE_LIMIT = 9999999;   // the most that seven digits hold
-
-const char default_name[] = "Super ZUMPEK";
-
-// Bytes 0-36 of a record from a name and a 7-character score text, then
-// scrambled and sealed.
-void build_record(uint8_t* record, const char* name, const char* score_text) {
-    uint8_t work[SCORE_RECORD];
-    size_t len = std::strlen(name);
-    if (len > NAME_BYTES - 1) len = NAME_BYTES - 1;
-    std::memcpy(work, name, len);
-    work[len] = 0;
-    for (size_t i = len + 1; i < NAME_BYTES; ++i) work[i] = ' ';
-    std::memcpy(work + SCORE_AT, score_text, SCORE_WIDTH);
-    scramble_text(SCRAMBLED, work, record);
-    seal_record(record, SCORE_RECORD, SCORE_CHECK_DIVISOR);
-}
-
-// The score as seven right-aligned decimal characters (no NUL needed by the
-// caller, but one is written). A score that does not fit is stored as the
-// largest that does; a negative one as 0.
-void format_score(int32_t value, char out[SCORE_WIDTH + 1]) {
-    if (value > SCORE_LIMIT) value = SCORE_LIMIT;
-    if (value < 0) value = 0;
-    char digits[16];
-    ltoa(value, digits, 10);
-    while (std::strlen(digits) < SCORE_WIDTH) prepend_char(digits, ' ');
-    std::memcpy(out, digits, SCORE_WIDTH + 1);
-}
+enum { ATTR_ARCHIVE = 0x20 };
 
 // Room for the name of the temporary file a write goes through.
 enum { PATH_MAX_BYTES = 4096 };  // room for the per-user directory in front of the name
@@ -116,10 +83,9 @@ int16_t read_table(const char* path, uint8_t* const table[SCORE_COUNT]) {
 }
 
 int32_t record_value(const uint8_t* record) {
-    uint8_t work[SCORE_WIDTH + 1];
-    unscramble_text(SCORE_WIDTH, record + SCORE_AT, work);
-    work[SCORE_WIDTH] = 0;
-    return static_cast<int32_t>(std::atol(reinterpret_cast<const char*>(work)));
+    ScoreRecord r;
+    score_record_decode(record, &r);
+    return r.value;
 }
 
 // Where `value` goes in `table`: below every entry it does not beat.
@@ -132,9 +98,7 @@ int16_t rank_in(uint8_t* const table[SCORE_COUNT], int32_t value) {
 void insert_into(uint8_t* const table[SCORE_COUNT], const char* name, int32_t value, int16_t position) {
     if (position < 0 || position >= SCORE_COUNT) return;
     uint8_t record[SCORE_RECORD];
-    char text[SCORE_WIDTH + 1];
-    format_score(value, text);
-    build_record(record, name, text);
+    score_record_encode(name, value, record);
     for (int16_t i = SCORE_COUNT - 1; i > position; --i)
         std::memcpy(table[i], table[i - 1], SCORE_RECORD);
     std::memcpy(table[position], record, SCORE_RECORD);
@@ -153,55 +117,7 @@ int16_t alloc_scores() {
     return 1;
 }
 
-void free_scores() {
-    if (!scores) return;
-    for (int i = 0; i < SCORE_COUNT; ++i)
-        if (scores[i]) dos_free(scores[i]);
-    dos_free(scores);
-    scores = nullptr;
-}
-
-uint16_t checksum16(const uint8_t* bytes, int16_t count, uint16_t divisor) {
-    if (count < 2) return 0;
-    uint16_t acc = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
-    for (int16_t i = 2; i < count; ++i) {
-        for (int bit = 7; bit >= 0; --bit) {
-            if (acc & 0x8000) acc ^= divisor;
-            acc = static_cast<uint16_t>((acc << 1) | ((bytes[i] >> bit) & 1));
-        }
-    }
-    if (acc & 0x8000) acc ^= divisor;
-    return acc;
-}
-
-void seal_record(uint8_t* record, int16_t count, uint16_t divisor) {
-    if (count < 2) return;
-    record[count - 2] = 0;
-    record[count - 1] = 0;
-    uint16_t check = checksum16(record, count, divisor);
-    record[count - 2] = static_cast<uint8_t>(check >> 8);
-    record[count - 1] = static_cast<uint8_t>(check & 0xFF);
-}
-
-void scramble_text(int16_t count, const uint8_t* source, uint8_t* destination) {
-    for (int16_t i = 0; i < count; ++i) {
-        int8_t b = static_cast<int8_t>(source[i]);
-        destination[i] = b >= 0x20 ? static_cast<uint8_t>(source[i] - SCORE_SCRAMBLE_OFFSET) : source[i];
-    }
-}
-
-void unscramble_text(int16_t count, const uint8_t* source, uint8_t* destination) {
-    for (int16_t i = 0; i < count; ++i) {
-        int8_t b = static_cast<int8_t>(source[i]);
-        destination[i] = b >= 1 ? static_cast<uint8_t>(source[i] + SCORE_SCRAMBLE_OFFSET) : source[i];
-    }
-}
-
-void prepend_char(char* text, char character) {
-    size_t len = std::strlen(text);
-    std::memmove(text + 1, text, len + 1);
-    text[0] = character;
-}
+void free_scores() { world_free_scores(); }
 
 int16_t delete_file(const char* path) {
     dos_setattr(path, ATTR_ARCHIVE);
@@ -239,25 +155,19 @@ int16_t save_scores(const char* path) {
 }
 
 int16_t write_default_scores(const char* path) {
-    uint8_t table[SCORE_COUNT][SCORE_RECORD];
+    uint8_t table[SCORE_FILE_BYTES];
     const uint8_t* records[SCORE_COUNT];
-    char text[SCORE_WIDTH + 1] = "   0000";
-    for (int i = 0; i < SCORE_COUNT; ++i) {
-        text[3] = static_cast<char>('0' + 9 - i);
-        build_record(table[i], default_name, text);
-        records[i] = table[i];
-    }
+    score_default_table(table);
+    for (int i = 0; i < SCORE_COUNT; ++i) records[i] = table + i * SCORE_RECORD;
     return write_records(path, records, QUICK);
 }
 
 void get_score_entry(int16_t index, char* name_out, char* score_out) {
     if (index < 0 || index >= SCORE_COUNT) return;
-    uint8_t work[SCRAMBLED];
-    unscramble_text(SCRAMBLED, scores[index], work);
-    work[NAME_BYTES - 1] = 0;
-    std::strcpy(name_out, reinterpret_cast<const char*>(work));
-    std::memcpy(score_out, work + SCORE_AT, SCORE_WIDTH);
-    score_out[SCORE_WIDTH] = 0;
+    ScoreRecord r;
+    score_record_decode(scores[index], &r);
+    std::strcpy(name_out, r.name);
+    std::memcpy(score_out, r.text, SCORE_WIDTH + 1);
 }
 
 int32_t get_score_value(int16_t index) {
@@ -315,10 +225,10 @@ int16_t submit_score(const char* name, int32_t value, const char* path) {
         // entry lives on in memory).
         result = on_disk;
     }
-    // The platform keeps the game that made the entry as a replay of that
-    // rank (and moves the replays of the entries below down with them),
-    // still under the lock: another game's entry moves the same files.
-    if (result == 0 && kept >= 0) replay_score_kept(kept + 1);
+    // Whoever keeps the game that made the entry (the replays) hears its
+    // rank still under the lock, so that it moves the kept games of the
+    // entries below before another game's entry can move the same files.
+    if (result == 0 && kept >= 0) game_event(GAME_EVENT_SCORE_KEPT, kept + 1);
     dos_unlock_dir(lock);
     return result;
 }

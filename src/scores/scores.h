@@ -2,11 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "files/codec.h"   // the record layout, its check word and scrambling
 #include "state/world.h"   // the table itself, `scores`
-
-enum { SCORE_RECORD = 39, SCORE_FILE_BYTES = SCORE_COUNT * SCORE_RECORD };
-enum : uint16_t { SCORE_CHECK_DIVISOR = 0x8BB7 };
-enum : uint8_t { SCORE_SCRAMBLE_OFFSET = 0x11 };
 
 // ---- The score file and the table in memory ----
 // Allocates the table of SCORE_COUNT records. 1 on success, 0 when memory
@@ -46,19 +43,6 @@ void insert_score(const char* name, int32_t value, int16_t position);
 // Enters a qualifying score at its rank and saves the table: 0 when the
 // score does not qualify, else save_scores' result.
 int16_t submit_score(const char* name, int32_t value, const char* path);
-// The file's check word over `count` bytes (0 for fewer than 2); a sealed
-// record gives 0.
-uint16_t checksum16(const uint8_t* bytes, int16_t count, uint16_t divisor);
-// Writes the check word into the last two of `count` bytes, so that
-// checksum16 of the record becomes 0.
-void seal_record(uint8_t* record, int16_t count, uint16_t divisor);
-// Stored form of text and back: printable bytes are shifted down by
-// SCORE_SCRAMBLE_OFFSET (scramble_text) and up again (unscramble_text).
-void scramble_text(int16_t count, const uint8_t* source, uint8_t* destination);
-void unscramble_text(int16_t count, const uint8_t* source, uint8_t* destination);
-// Puts `character` in front of the NUL-terminated `text` (room for one more
-// byte needed).
-void prepend_char(char* text, char character);
 // Clears the read-only attribute and deletes the file: 1 deleted, 0 not.
 int16_t delete_file(const char* path);
 

@@ -49,8 +49,9 @@ void draw_score_screen() {
     int16_t p = row_pitch();
     for (int16_t i = 0; i < SCORE_COUNT; i++) {
         int16_t top = static_cast<int16_t>(105 + p / 2 + i * p);
-        frame_lines(30, top, max_x - 120, top + p - 5, DARKGRAY, WHITE);
-        frame_lines(max_x - 115, top, max_x - 30, top + p - 5, WHITE, DARKGRAY);
+        const int16_t bottom = static_cast<int16_t>(top + p - 5);
+        frame_lines(30, top, static_cast<int16_t>(max_x - 120), bottom, DARKGRAY, WHITE);
+        frame_lines(static_cast<int16_t>(max_x - 115), top, static_cast<int16_t>(max_x - 30), bottom, WHITE, DARKGRAY);
     }
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
     setcolor(BLUE);

@@ -107,14 +107,17 @@ int cmdline_parse(int argc, const char* const* argv, PcOptions* o, std::string* 
             *out = "zumpek " ZUMPEK_VERSION "\n";
             return CMDLINE_EXIT;
         }
-        if (arg == "--fullscreen") o->fullscreen = 1;
-        else if (arg == "--window") o->fullscreen = 0;
+        if (arg == "--fullscreen" || arg == "--window") {
+            o->fullscreen = arg == "--fullscreen";
+            o->window_given |= PC_GIVEN_MODE;
+        }
         else if (arg == "--fill") o->fill = 1;
         else if (arg == "--nosound") o->sound = 0;
         else if (arg == "--scale") {
             if (!parse_int(value, 0, kMaxScale, &o->scale))
                 return usage_error("--scale takes a whole number from 0 to 16, not '" + std::string(value) + "'",
                                    err, status);
+            o->window_given |= PC_GIVEN_SCALE;
         } else if (arg == "--data") o->data_dir = value;
         else if (arg == "--record") o->record_path = value;
         else if (arg == "--replay") o->replay_path = value;
@@ -279,11 +282,15 @@ int on_setting(void* user, const char* section, const char* key, const char* val
     const std::string s = section, k = key;
     int n = 0;
     bool known = true, good = true;
-    if (s == "display" && k == "fullscreen") good = parse_bool(value, &o->fullscreen);
+    if (s == "display" && k == "fullscreen") {
+        good = parse_bool(value, &o->fullscreen);
+        if (good) o->window_given |= PC_GIVEN_MODE;
+    }
     else if (s == "display" && k == "fill") good = parse_bool(value, &o->fill);
     else if (s == "display" && k == "scale") {
         good = parse_int(value, 0, kMaxScale, &n);
         if (good) o->scale = n;
+        if (good && n > 0) o->window_given |= PC_GIVEN_SCALE;
     } else if (s == "sound" && k == "sound") good = parse_bool(value, &o->sound);
     else if (s == "pause" && k == "focus_loss") good = parse_bool(value, &o->pause_on_focus_loss);
     else if (s == "gamepad") {

@@ -102,9 +102,6 @@ void show_exit_screen() {
     }
     textcolor(LIGHTGRAY);
 
-    if (panel_image) dos_free(panel_image);
-    panel_image = nullptr;
-    if (gameover_image) dos_free(gameover_image);
-    gameover_image = nullptr;
+    world_free_pictures();
     free_scores();
 }

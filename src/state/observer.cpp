@@ -9,6 +9,8 @@ GameObserver g_observer = nullptr;
 
 void game_observe(GameObserver observer) { g_observer = observer; }
 
+GameObserver game_observer() { return g_observer; }
+
 void game_event(int16_t event, int32_t value) {
     if (g_observer) g_observer(event, value);
 }

@@ -12,7 +12,8 @@ enum : int16_t {
                                  //   world_reset, this one included
     GAME_EVENT_LIFE_END = 4,     // a life ended; value: PLAY_WON, PLAY_DIED or PLAY_ABANDONED
     GAME_EVENT_SCREEN = 5,       // a menu, box or screen is drawn and now waits for keys; value: SCREEN_*
-    GAME_EVENT_KEY_READ = 6      // read_key returned a key (keys a flush discards included); value: its code
+    GAME_EVENT_KEY_READ = 6,     // read_key returned a key (keys a flush discards included); value: its code
+    GAME_EVENT_SCORE_KEPT = 7    // a new entry is in the score file, now written; value: its rank (1 = best)
 };
 
 // The screens of GAME_EVENT_SCREEN. Each is reported after it has discarded
@@ -31,6 +32,8 @@ typedef void (*GameObserver)(int16_t event, int32_t value);
 
 // Sets the observer (nullptr: none). world_reset keeps it.
 void game_observe(GameObserver observer);
+// The observer set now (nullptr: none), for one that passes events on.
+GameObserver game_observer();
 // Reports an event to the observer, if there is one.
 void game_event(int16_t event, int32_t value);
 // Frames of play since world_reset (the value of the last GAME_EVENT_FRAME_END).

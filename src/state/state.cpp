@@ -2,7 +2,7 @@
 // whole world state.
 #include "state/state.h"
 
-#include <cstring>
+#include <cstdio>
 
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -18,16 +18,22 @@ const char* const messages[MSG_COUNT] = {
     "Do you want to abandon game? ",
     "B E S T   S C O R E S",
     "Do you want to exit game? ",
+    "Fuera de memoria\n",
+    "Error: Out of memory",
+    "Evento imposible...\n",
+    "Error al leer archivo %s. Instale de nuevo el juego.\n",
 };
 
-int16_t sound_on = 1;
-int16_t vsync_on = 1;
-int16_t script_font = 0;
-
-[[noreturn]] void fatal_error(const char* text) {
+[[noreturn]] void fatal_error_status(const char* text, int status) {
     closegraph();
     dos_printf("%s", text);
-    pc_exit(1);
+    pc_exit(status);
+}
+
+[[noreturn]] void fatal_error(const char* text) { fatal_error_status(text, 1); }
+
+void fatal_file_line(char line[FATAL_LINE_BYTES], int16_t format, const char* name) {
+    std::snprintf(line, FATAL_LINE_BYTES, messages[format], name);
 }
 
 namespace {
@@ -61,60 +67,34 @@ int16_t alloc_popup_texts() {
     return 1;
 }
 
-void world_free() {
+void world_free_level() {
     free_grid(maze, maze_rows);
     free_grid(maze_start, maze_rows);
     free_actor_images(player);
     for (Actor& a : chasers) free_actor_images(a);
     for (Actor& a : prey) free_actor_images(a);
     free_block(wall_tile);
+}
+
+void world_free_pictures() {
     free_block(panel_image);
     free_block(gameover_image);
+}
+
+void world_free_scores() {
+    if (!scores) return;
+    for (int i = 0; i < SCORE_COUNT; ++i) free_block(scores[i]);
+    free_block(scores);
+}
+
+void world_free() {
+    world_free_level();
+    world_free_pictures();
+    world_free_scores();
     for (PopupSlot& p : popups) free_block(p.text);
-    if (scores) {
-        for (int i = 0; i < SCORE_COUNT; ++i) free_block(scores[i]);
-        free_block(scores);
-    }
 }
 
 void world_reset() {
     world_free();
-
-    sound_on = 1;
-    vsync_on = 1;
-    script_font = 0;
-
-    max_x = 639;
-    max_y = 479;
-    maze_cols = maze_rows = 0;
-
-    player = Actor{};
-    for (Actor& a : chasers) a = Actor{};
-    for (Actor& a : prey) a = Actor{};
-    n_chasers = n_prey = 0;
-
-    for (PopupSlot& p : popups) p = PopupSlot{};
-    for (BarTimer& t : bar_timers) t = BarTimer{};
-
-    score = 0;
-    lives = 0;
-    dots_total = dots_eaten = 0;
-    ate_dot = 0;
-    bar_stock = bars_out = 0;
-    trap_bonus = 0;
-    slot_col = slot_row = slot_horizontal = 0;
-    std::memset(exit_open, 0, sizeof exit_open);
-
-    chase_odds = 1;
-    flee_odds = 1;
-    bar_life = 0;
-    has_door = 0;
-    wall_outline_color = 0;
-    start_slot_horizontal = 0;
-
-    door_col = door_row = door_horizontal = 0;
-
-    file_number = 1;
-    level_number = 1;
-    frames_played = 0;
+    world = World{};
 }

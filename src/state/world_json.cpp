@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "state/state.h"
 #include "state/world.h"
 
 namespace {
@@ -41,28 +40,30 @@ void actors(std::string& out, const char* name, const Actor* list, int n) {
 }  // namespace
 
 std::string world_json(int32_t tick) {
+    const World& w = world;
+    const Tally& t = w.tally;
     std::string out = "{\n  ";
     field(out, "tick", tick, true);
     out += ",\n  ";
-    field(out, "score", score);
-    field(out, "lives", lives);
-    field(out, "level_number", level_number);
-    field(out, "file_number", file_number, true);
+    field(out, "score", t.score);
+    field(out, "lives", t.lives);
+    field(out, "level_number", t.level_number);
+    field(out, "file_number", t.file_number, true);
     out += ",\n  ";
-    field(out, "dots_eaten", dots_eaten);
-    field(out, "dots_total", dots_total);
-    field(out, "bars_out", bars_out);
-    field(out, "bar_stock", bar_stock);
-    field(out, "trap_bonus", trap_bonus, true);
+    field(out, "dots_eaten", t.dots_eaten);
+    field(out, "dots_total", t.dots_total);
+    field(out, "bars_out", t.bars_out);
+    field(out, "bar_stock", t.bar_stock);
+    field(out, "trap_bonus", t.trap_bonus, true);
     out += ",\n  ";
-    field(out, "sound_on", sound_on);
-    field(out, "vsync_on", vsync_on, true);
+    field(out, "sound_on", w.sound_on);
+    field(out, "vsync_on", w.vsync_on, true);
     out += ",\n  \"player\": ";
-    actor(out, player);
+    actor(out, w.cast.player);
     out += ",\n";
-    actors(out, "chasers", chasers, n_chasers);
+    actors(out, "chasers", w.cast.chasers, w.cast.n_chasers);
     out += ",\n";
-    actors(out, "prey", prey, n_prey);
+    actors(out, "prey", w.cast.prey, w.cast.n_prey);
     out += "\n}\n";
     return out;
 }

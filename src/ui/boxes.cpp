@@ -69,7 +69,7 @@ char ask_yes_no(const char* question) {
     int16_t bottom = static_cast<int16_t>(top + 50);
 
     void* background = save_background(left, top, right, bottom);
-    if (!background) fatal_error("Fuera de memoria\n");
+    if (!background) fatal_error(messages[MSG_OUT_OF_MEMORY]);
 
     dialog_panel(left, top, right, bottom, LIGHTGRAY, LIGHTGRAY, WHITE, DARKGRAY);
     setcolor(BLUE);
@@ -117,7 +117,7 @@ void show_not_implemented() {
     int16_t bottom = static_cast<int16_t>(top + 46);
 
     void* background = save_background(left, top, right, bottom);
-    if (!background) fatal_error("Error: Out of memory");
+    if (!background) fatal_error(messages[MSG_NO_MEMORY_BOX]);
 
     dialog_panel(left, top, right, bottom, LIGHTGRAY, LIGHTGRAY, WHITE, DARKGRAY);
     setcolor(BLUE);
@@ -142,7 +142,7 @@ void show_credits() {
     int16_t bottom = static_cast<int16_t>(top + 170);
 
     void* background = save_background(left, top, right, bottom);
-    if (!background) fatal_error("Error: Out of memory");
+    if (!background) fatal_error(messages[MSG_NO_MEMORY_BOX]);
 
     dialog_panel(left, top, right, bottom, LIGHTGRAY, LIGHTGRAY, WHITE, DARKGRAY);
     setcolor(BLUE);
@@ -154,7 +154,7 @@ void show_credits() {
 
     settextstyle(TRIPLEX_FONT, HORIZ_DIR, 2);
     char* credit = static_cast<char*>(dos_alloc(39));
-    if (!credit) fatal_error("Fuera de memoria\n");
+    if (!credit) fatal_error(messages[MSG_OUT_OF_MEMORY]);
     std::strcpy(credit, credit_label);
     std::strcat(credit, credit_name);
     center_text(credit, left, right, y);

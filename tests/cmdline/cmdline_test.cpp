@@ -138,4 +138,26 @@ TEST(CommandLine, OverridesTheConfigFileOnlyWhereItSpeaks) {
     EXPECT_EQ(summary(o), "fullscreen=0 scale=3 fill=1 sound=0 data=(none) record=(none) replay=(none)");
 }
 
+// What the player chose for the window on the command line is marked, so
+// that the window remembered from the last run gives way to it and only to it.
+TEST(CommandLine, MarksWhatItChoosesForTheWindow) {
+    struct Row {
+        std::vector<const char*> args;
+        int given;
+    };
+    const Row rows[] = {
+        {{}, 0},
+        {{"--fill", "--nosound"}, 0},
+        {{"--window"}, PC_GIVEN_MODE},
+        {{"--fullscreen"}, PC_GIVEN_MODE},
+        {{"--scale", "0"}, PC_GIVEN_SCALE},   // "the largest that fits", asked for
+        {{"--scale=2", "--window"}, PC_GIVEN_MODE | PC_GIVEN_SCALE},
+    };
+    for (const Row& r : rows) {
+        const Outcome o = parse(r.args);
+        ASSERT_EQ(o.result, CMDLINE_RUN);
+        EXPECT_EQ(o.o.window_given, r.given) << (r.args.empty() ? "(none)" : r.args[0]);
+    }
+}
+
 }  // namespace

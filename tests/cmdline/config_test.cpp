@@ -262,4 +262,31 @@ TEST(ConfigFile, AFileJustUnderTheLimitIsRead) {
     EXPECT_EQ(o.scale, 3);
 }
 
+// A config that sets the full screen or a scale marks it, like the command
+// line: the window remembered from the last run gives way to it. A scale of
+// 0 (the default) leaves the remembered size in force.
+TEST(ConfigFile, MarksWhatItChoosesForTheWindow) {
+    struct Row {
+        const char* text;
+        int given;
+    };
+    const Row rows[] = {
+        {"[display]\nfill = true\n", 0},
+        {"[display]\nfullscreen = false\n", PC_GIVEN_MODE},
+        {"[display]\nscale = 0\n", 0},
+        {"[display]\nscale = 2\nfullscreen = true\n", PC_GIVEN_MODE | PC_GIVEN_SCALE},
+        {"[display]\nscale = many\n", 0},
+    };
+    for (const Row& r : rows) {
+        ScratchDir dir;
+        const std::string path = dir.path + "/zumpek.ini";
+        write_file(path, r.text);
+        pc_options_reset();
+        PcOptions o = pc_options;
+        std::string err;
+        config_load(path, &o, &err);
+        EXPECT_EQ(o.window_given, r.given) << r.text;
+    }
+}
+
 }  // namespace

@@ -57,14 +57,7 @@ protected:
         hl_reset();
     }
     void TearDown() override {
-        for (PopupSlot& p : popups) {
-            if (p.text) dos_free(p.text);
-            p.text = nullptr;
-        }
-        if (panel_image) dos_free(panel_image);
-        if (gameover_image) dos_free(gameover_image);
-        panel_image = gameover_image = nullptr;
-        free_scores();
+        world_free();
         if (fs && fs->mounted()) fs->set_read_only(false);
         chmod(".", 0755);
         EXPECT_EQ(chdir(dir.path.c_str()), 0);

@@ -56,8 +56,7 @@ protected:
     void TearDown() override {
         pc_faults_clear();
         if (fs && fs->mounted()) fs->set_read_only(false);
-        if (gameover_image) dos_free(gameover_image);
-        gameover_image = nullptr;
+        world_free_pictures();
         fx::World::TearDown();
         EXPECT_EQ(chdir(dir.path.c_str()), 0);
         fs.reset();

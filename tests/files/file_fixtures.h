@@ -1,24 +1,19 @@
 // Small data files written by the tests themselves: image files, sprite sets
-// and level files built field by field.
+// and level files built field by field, through the game's own codecs
+// (files/codec.h), faulty fields included.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "files/codec.h"
 #include "files/files.h"
 #include "state/world.h"
 
 namespace fixture {
 
-inline void word(std::string& out, int v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-inline void name(std::string& out, const std::string& s) {
-    out += s;
-    out += '\0';
-}
+inline std::string as_string(const uint8_t* bytes, size_t n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
 
 // An image block of `size` bytes with a recognisable pattern (seeded so
 // blocks differ). From 5 bytes up it begins with the header of a picture one
@@ -48,21 +43,20 @@ inline std::string sprite_block(int size, int seed) {
 
 // An image file: two free words, the size word, then the block.
 inline std::string image_file(int size_word, const std::string& block, int first = 6, int second = 6) {
-    std::string f;
-    word(f, first);
-    word(f, second);
-    word(f, size_word);
-    return f + block;
+    const ImageHead head{static_cast<int16_t>(first), static_cast<int16_t>(second), static_cast<int16_t>(size_word)};
+    uint8_t bytes[IMAGE_HEAD_BYTES];
+    image_head_encode(&head, bytes);
+    return as_string(bytes, sizeof bytes) + block;
 }
 
 // A sprite-set file with header words as given and the blocks back to back.
 inline std::string sprite_file(int width, int height, int size_word, int count,
                                const std::vector<std::string>& blocks) {
-    std::string f;
-    word(f, width);
-    word(f, height);
-    word(f, size_word);
-    word(f, count);
+    const SpriteHead head{static_cast<int16_t>(width), static_cast<int16_t>(height), static_cast<int16_t>(size_word),
+                          static_cast<int16_t>(count)};
+    uint8_t bytes[SPRITE_HEAD_BYTES];
+    sprite_head_encode(&head, bytes);
+    std::string f = as_string(bytes, sizeof bytes);
     for (const std::string& b : blocks) f += b;
     return f;
 }
@@ -100,27 +94,40 @@ struct Level {
         return g;
     }
 
+    // The codec writes the count words as given and, of the lists, as many
+    // monsters as they count (at most MAX_MONSTERS): a count it refuses
+    // stops the loader before any monster is read.
     std::string bytes() const {
-        std::string f;
-        word(f, tag);
-        name(f, wall);
-        word(f, cols);
-        word(f, rows);
-        word(f, chaser_count == -1000 ? int(chasers.size()) : chaser_count);
-        word(f, prey_count == -1000 ? int(prey.size()) : prey_count);
+        auto w = [](int v) { return static_cast<int16_t>(v); };
+        LevelRecord r{};
+        r.tag = w(tag);
+        r.tile = wall.c_str();
+        r.cols = w(cols);
+        r.rows = w(rows);
+        r.n_chasers = w(chaser_count == -1000 ? int(chasers.size()) : chaser_count);
+        r.n_prey = w(prey_count == -1000 ? int(prey.size()) : prey_count);
+        for (size_t i = 0; i < chasers.size() && i < MAX_MONSTERS; ++i)
+            r.chasers[i] = LevelStart{chasers[i].sprite.c_str(), w(chasers[i].col), w(chasers[i].row),
+                                      static_cast<uint8_t>(chasers[i].dir)};
+        for (size_t i = 0; i < prey.size() && i < MAX_MONSTERS; ++i)
+            r.prey[i] = LevelStart{prey[i].sprite.c_str(), w(prey[i].col), w(prey[i].row),
+                                   static_cast<uint8_t>(prey[i].dir)};
+        r.player = LevelStart{nullptr, w(player_col), w(player_row), static_cast<uint8_t>(player_dir)};
+        r.start_slot = w(start_slot_horizontal);
+        r.bar_stock = w(bar_stock);
+        r.chase_odds = w(chase_odds);
+        r.flee_odds = w(flee_odds);
+        r.bar_life = w(bar_life);
+        r.door = w(has_door);
+        r.outline = w(wall_outline_color);
+        r.grid = nullptr;   // the head alone: the grid follows as the test gives it
+        size_t room = 64 + wall.size() + 2 * MAX_MONSTERS * 6;   // the words, the NULs, every monster's place
         for (const auto* list : {&chasers, &prey})
-            for (const Monster& m : *list) {
-                name(f, m.sprite);
-                word(f, m.col);
-                word(f, m.row);
-                f += static_cast<char>(m.dir);
-            }
-        word(f, player_col);
-        word(f, player_row);
-        f += static_cast<char>(player_dir);
-        for (int v : {start_slot_horizontal, bar_stock, chase_odds, flee_odds, bar_life, has_door,
-                      wall_outline_color})
-            word(f, v);
+            for (const Monster& m : *list) room += m.sprite.size();
+        std::vector<uint8_t> head(room);
+        const uint32_t n = level_encode(&r, head.data(), static_cast<uint32_t>(room));
+        if (n == 0) std::abort();   // the room above is too small: a fixture bug
+        std::string f = as_string(head.data(), n);
         if (keep == 0) return f;
         f += grid_bytes() + trailing;
         return keep > 0 ? f.substr(0, static_cast<size_t>(keep)) : f;

@@ -19,9 +19,10 @@ namespace {
 // A whole image block for a w x h picture: the header, then the pixels, two
 // to a byte, each row padded to a whole byte.
 std::string picture_block(int w, int h, int seed) {
-    std::string b;
-    fixture::word(b, w - 1);
-    fixture::word(b, h - 1);
+    uint8_t head[4];
+    put_le16(head, static_cast<int16_t>(w - 1));
+    put_le16(head + 2, static_cast<int16_t>(h - 1));
+    std::string b = fixture::as_string(head, sizeof head);
     for (int i = 0; i < (w + 1) / 2 * h; ++i) b += static_cast<char>((i * 5 + seed) & 0xFF);
     return b;
 }

@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/state.h"
 #include "state/world.h"
 #include "support/harness.h"
 
@@ -22,19 +23,6 @@ namespace {
 
 const std::string wall_block = fixture::block_bytes(32, 9);
 
-// Frees what a load left in the world state.
-void release_level() {
-    for (uint8_t** grid : {maze, maze_start}) {
-        if (!grid) continue;
-        for (int r = 0; r < maze_rows; ++r)
-            if (grid[r]) dos_free(grid[r]);
-        dos_free(grid);
-    }
-    maze = maze_start = nullptr;
-    if (wall_tile) dos_free(wall_tile);
-    wall_tile = nullptr;
-}
-
 class LevelFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,7 +31,7 @@ protected:
         write_file("wall.cim", fixture::image_file(32, wall_block));
         fresh_graphics();
     }
-    void TearDown() override { release_level(); }
+    void TearDown() override { world_free_level(); }
 
     RunResult load(const Level& lv) {
         write_file(lv.file_name(), lv.bytes());
@@ -288,6 +276,6 @@ TEST_F(LevelFile, EveryAllocationFailureIsOutOfMemory) {
             EXPECT_EQ(r.status, 255) << n;   // the wall tile's block
             EXPECT_EQ(r.output, "Error al leer archivo wall.cim. Instale de nuevo el juego.\n");
         }
-        release_level();
+        world_free_level();
     }
 }

@@ -39,7 +39,7 @@ protected:
     }
     // The events other than frame ends and keys, as text.
     static std::string outline() {
-        static const char* names[] = {"game", "end", "life", "frame", "lifeend", "screen", "key"};
+        static const char* names[] = {"game", "end", "life", "frame", "lifeend", "screen", "key", "kept"};
         std::string s;
         for (const Event& e : g_events) {
             if (e.event == GAME_EVENT_FRAME_END || e.event == GAME_EVENT_KEY_READ) continue;

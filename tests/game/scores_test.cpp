@@ -33,8 +33,7 @@ protected:
         script_font = static_cast<int16_t>(installuserfont("TSCR.CHR"));
     }
     void TearDown() override {
-        dos_free(gameover_image);
-        gameover_image = nullptr;
+        world_free_pictures();
         fx::World::TearDown();
     }
     static std::vector<int32_t> table_values() {

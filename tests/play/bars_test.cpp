@@ -241,7 +241,7 @@ TEST_F(BarGrid, DropWithEveryTimerInUseKeepsTheBarInHand) {
         EXPECT_EQ(maze[10][9], CELL_HBAR);
         EXPECT_EQ(bars_out, 1);
         EXPECT_EQ(bar_timers[4].active, monster ? 0 : 1);
-        free_level();
+        world_free_level();
         fresh_graphics();
     }
 }
@@ -263,7 +263,7 @@ TEST_F(BarGrid, DotInTheDropCellCountsAsEaten) {
         age_bar_timers();
         EXPECT_EQ(maze[10][9], CELL_EMPTY);
         EXPECT_EQ(dots_eaten, dot ? 2 : 1);
-        free_level();
+        world_free_level();
         fresh_graphics();
     }
 }

@@ -151,13 +151,11 @@ inline void write_data_files() {
     });
 }
 
-// What a test looks at after a frame.
-struct Snap {
+// What a test looks at after a frame: the world's counters (the Tally,
+// copied whole) and the player's place.
+struct Snap : Tally {
     int32_t tick = 0;
     int16_t col = 0, row = 0, dir = 0;
-    int32_t score = 0;
-    int16_t lives = 0, level_number = 0, file_number = 0;
-    int16_t dots_eaten = 0, dots_total = 0, bars_out = 0, bar_stock = 0, trap_bonus = 0;
     int16_t dropc = 0, dropr = 0, sound = 0;
     int keys_waiting = 0;
     int cols = 0;
@@ -176,15 +174,7 @@ inline Snap take_snap(bool with_pixels) {
     s.col = player.col;
     s.row = player.row;
     s.dir = player.dir;
-    s.score = score;
-    s.lives = lives;
-    s.level_number = level_number;
-    s.file_number = file_number;
-    s.dots_eaten = dots_eaten;
-    s.dots_total = dots_total;
-    s.bars_out = bars_out;
-    s.bar_stock = bar_stock;
-    s.trap_bonus = trap_bonus;
+    static_cast<Tally&>(s) = world.tally;
     s.dropc = drop_col();
     s.dropr = drop_row();
     s.sound = sound_on;

@@ -10,7 +10,7 @@ namespace {
 class Grid : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (maze) free_level();
+        if (maze) world_free_level();
     }
     void place_player(int16_t col, int16_t row) {
         player.col = col;

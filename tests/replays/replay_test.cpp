@@ -118,17 +118,7 @@ void note_finish(int status, const std::string& line, int at_exit) {
 struct Outcome { int status; std::string dump; long long time_us; };
 
 // What a run that was stopped in the middle of the game leaves allocated.
-void release_game() {
-    for (PopupSlot& p : popups) {
-        if (p.text) dos_free(p.text);
-        p.text = nullptr;
-    }
-    free_scores();
-    free_level();
-    if (panel_image) dos_free(panel_image);
-    if (gameover_image) dos_free(gameover_image);
-    panel_image = gameover_image = nullptr;
-}
+void release_game() { world_free(); }
 
 class ReplayRun : public ::testing::Test {
 protected:

@@ -89,7 +89,7 @@ shot_still() {
   done
   return 1
 }
-wait_end() {   # waits up to $1 s for the game to end; sets STATUS
+wait_end() {   # waits up to $1 s for the game to end (a hang guard: a busy machine takes its time); sets STATUS
   local end=$((SECONDS + $1))
   while kill -0 "$GAME_PID" 2>/dev/null; do
     [ "$SECONDS" -lt "$end" ] || die "the game did not end"
@@ -119,7 +119,7 @@ press Return; sleep 3           # back at the title and its menu
 press Down Down Return; sleep 1 # View High Scores
 shot_still "$OUT/recorded-last.png" || die "no still picture of the recording's last screen"
 "$TMP/wm_close" "$WIN" || die "could not close the window"
-wait_end 20
+wait_end 120
 for p in $BUSY_PIDS; do kill "$p" 2>/dev/null; done
 wait $BUSY_PIDS 2>/dev/null
 BUSY_PIDS=""
@@ -156,7 +156,7 @@ shot_still "$OUT/replayed-last.png" || die "no still picture of the replay's end
 python3 "$PNGCMP" "$OUT/replayed-last.png" "$OUT/recorded-last.png" || die "the replay's last screen differs from the recording's"
 echo "window replay: $(grep replay "$TMP/err.txt" | head -1); last screen identical to the recording's"
 press Escape
-wait_end 20
+wait_end 120
 echo "window replay left with Esc: status $STATUS"
 [ $STATUS -eq 0 ] || die "status $STATUS"
 [ -e "$RUN/score.scr" ] && die "the window's replay wrote the score table"
@@ -173,7 +173,7 @@ xdotool type --clearmodifiers --delay 150 "Kept"
 press Return; sleep 3
 press Up Return; sleep 1
 press y
-wait_end 20
+wait_end 120
 [ $STATUS -eq 0 ] || die "the kept game ended with $STATUS"
 ls "$RUN/replays" | tr '\n' ' '; echo
 for f in "$RUN"/replays/last.zrp "$RUN"/replays/best-*.zrp; do

@@ -22,9 +22,10 @@ done
 [ -d "$BUILD/data" ] || { echo "FAIL: no data directory $BUILD/data (build the 'data' target)"; exit 1; }
 
 tmp=$(mktemp -d)
-# The game reads and on its first start writes its config file: here a
-# scratch one, never the player's, however the script is started.
-export XDG_CONFIG_HOME="$tmp/config"
+# The game reads and on its first start writes its config file, and at
+# every exit its window's state: here scratch ones, never the player's,
+# however the script is started.
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state"
 xvfb=
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
@@ -83,22 +84,23 @@ EOF
 }
 
 # One case: a label, the audio driver, and whether a line about the sound
-# is wanted on standard error.
+# is wanted on standard error. The time limits only stop a run that hangs:
+# a busy machine may take long for every step.
 check() {
   local label=$1 driver=$2 want_line=$3 before=$fails
   local dir=$tmp/$label
   mkdir -p "$dir"
   cp "$BUILD/data"/* "$dir/"
   (cd "$dir" && exec env -u WAYLAND_DISPLAY DISPLAY="$display" SDL_AUDIODRIVER="$driver" \
-      XDG_RUNTIME_DIR="$tmp" timeout 30 "$GAME" >"$dir/out" 2>"$dir/err" </dev/null) &
+      XDG_RUNTIME_DIR="$tmp" timeout 300 "$GAME" >"$dir/out" 2>"$dir/err" </dev/null) &
   local game=$!
   local win
-  win=$(DISPLAY=$display timeout 15 xdotool search --sync --name '^Zum - Pek$' 2>/dev/null | head -1)
+  win=$(DISPLAY=$display timeout 120 xdotool search --sync --name '^Zum - Pek$' 2>/dev/null | head -1)
   if [ -z "$win" ]; then
     fail "$label: no window appeared"
   else
     # The game is running once its window shows the yellow title.
-    local end=$((SECONDS + 15)) shown=""
+    local end=$((SECONDS + 120)) shown=""
     while [ "$SECONDS" -lt "$end" ] && kill -0 $game 2>/dev/null; do
       if DISPLAY=$display xwd -id "$win" -silent 2>/dev/null |
            python3 "$XWD2PNG" - "$dir/shot.png" --size 640x480 --expect 0,0,639,120,ffff55,300 >/dev/null 2>&1; then
@@ -107,7 +109,7 @@ check() {
       fi
       sleep 0.2
     done
-    [ -n "$shown" ] || fail "$label: the window did not show the title within 15s"
+    [ -n "$shown" ] || fail "$label: the window did not show the title within 120s"
     DISPLAY=$display "$tmp/wm_close" "$win" || fail "$label: could not send the close message"
   fi
   wait $game

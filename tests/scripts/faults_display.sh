@@ -3,7 +3,8 @@
 # that names no server, with SDL's video driver unset, bogus, or x11. The
 # game must not run unseen: it ends at once with "Error: Program is
 # corrupted\n" on standard output, one line on standard error saying why,
-# and status 1.
+# and status 1. With no display named at all, that line is "no display: set
+# DISPLAY or WAYLAND_DISPLAY".
 # Arguments: BUILD_DIR SOURCE_DIR
 set -u
 BUILD=$(cd "${1:?build dir}" && pwd)
@@ -14,9 +15,10 @@ if [ ! -x "$GAME" ]; then
 fi
 
 tmp=$(mktemp -d)
-# The game reads and on its first start writes its config file: here a
-# scratch one, never the player's, however the script is started.
-export XDG_CONFIG_HOME="$tmp/config"
+# The game reads and on its first start writes its config file, and at
+# every exit its window's state: here scratch ones, never the player's,
+# however the script is started.
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/run" "$tmp/game"
 chmod 700 "$tmp/run"
@@ -41,10 +43,10 @@ check() {
   (cd "$tmp/game" && env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/run" \
       ${ASAN_OPTIONS:+ASAN_OPTIONS=$ASAN_OPTIONS} ${UBSAN_OPTIONS:+UBSAN_OPTIONS=$UBSAN_OPTIONS} \
       LSAN_OPTIONS="$LSAN_OPTIONS" "$@" \
-      timeout 10 "$GAME" >"$out" 2>"$err" </dev/null)
+      timeout 120 "$GAME" >"$out" 2>"$err" </dev/null)
   status=$?
   if [ $status -eq 124 ]; then
-    fail "$label: the game ran on without a display (stopped after 10 s)"
+    fail "$label: the game ran on without a display (stopped after 120 s)"
     return
   fi
   [ $status -eq 1 ] || fail "$label: status $status, wanted 1"
@@ -58,6 +60,13 @@ check() {
     fail "$label: wanted one line on standard error, got $lines:"
     cat -v "$err"
   fi
+  # Where no display is named at all, the line says what to set (and SDL,
+  # never started, says nothing).
+  case $label in
+    no_display_*)
+      [ "$(cat "$err")" = "no display: set DISPLAY or WAYLAND_DISPLAY" ] ||
+        fail "$label: standard error was: $(cat -v "$err")" ;;
+  esac
   [ -e "$tmp/game/score.scr" ] && fail "$label: the game got as far as the score file"
   [ $fails -eq $before ] && echo "ok: $label: $(cat "$err")"
   return 0

@@ -17,7 +17,10 @@
 # Arguments: BUILD_DIR SOURCE_DIR
 # Environment: ZP_XVFB_SCREEN (run 1, default 800x600, where the window opens
 # at 1x), ZP_XVFB_SCREEN2 (run 2, default 1280x1024: 2x), ZP_XVFB_LIMIT
-# (seconds for everything, default 240).
+# (seconds for everything, default 900), ZP_XVFB_PATIENCE (each stage's
+# time limit is this many times its usual time, default 4). The limits are
+# there to stop a run that hangs, not to time the game: a busy machine
+# takes longer for every stage, and the limits leave it that room.
 set -u
 BUILD=$(cd "${1:?build dir}" && pwd) || exit 1
 SRC=$(cd "${2:?source dir}" && pwd) || exit 1
@@ -30,7 +33,8 @@ PNGCMP=$SRC/tools/xshot/pngcmp.py
 SHOTS=${ZP_SHOTS:-$BUILD/xvfb-shots}
 SCREEN1=${ZP_XVFB_SCREEN:-800x600}
 SCREEN2=${ZP_XVFB_SCREEN2:-1280x1024}
-LIMIT=${ZP_XVFB_LIMIT:-240}
+LIMIT=${ZP_XVFB_LIMIT:-900}
+PATIENCE=${ZP_XVFB_PATIENCE:-4}
 NAME_TYPED="Xvfb Tesz"          # then BackSpace, then "ter+!" ...
 NAME_STORED="Xvfb Tester!"      # ... and '+' is not a name character
 
@@ -53,9 +57,10 @@ done
 [ -s "$DATA/nivel1.bin" ] || { echo "FAIL: no data in $DATA (build the 'data' target)"; exit 1; }
 
 TMP=$(mktemp -d)
-# The game reads and on its first start writes its config file: here a
-# scratch one, never the player's, however the script is started.
-export XDG_CONFIG_HOME="$TMP/config"
+# The game reads and on its first start writes its config file, and at
+# every exit its window's state: here scratch ones, never the player's,
+# however the script is started.
+export XDG_CONFIG_HOME="$TMP/config" XDG_STATE_HOME="$TMP/state"
 XVFB_PID="" GAME_PID="" WATCHDOG_PID="" WIN=""
 cleanup() {
   [ -n "$GAME_PID" ] && kill "$GAME_PID" 2>/dev/null
@@ -122,10 +127,10 @@ start_game() {
   (cd "$1" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec timeout -k 5 $((LIMIT + 30)) "$GAME") >"$TMP/out.txt" 2>"$TMP/err.txt" &
   GAME_PID=$!
   WIN=""
-  local end=$((SECONDS + 30))
+  local end=$((SECONDS + 30 * PATIENCE))
   while [ -z "$WIN" ]; do
     kill -0 "$GAME_PID" 2>/dev/null || die "the game ended before its window opened"
-    [ "$SECONDS" -lt "$end" ] || die "no window named 'Zum - Pek' after 30s"
+    [ "$SECONDS" -lt "$end" ] || die "no window named 'Zum - Pek' after $((30 * PATIENCE))s"
     WIN=$(xdotool search --onlyvisible --name '^Zum - Pek$' 2>/dev/null | head -1)
     [ -n "$WIN" ] || sleep 0.2
   done
@@ -135,9 +140,9 @@ start_game() {
 
 # finish_game: waits for the game to end by itself; sets STATUS.
 finish_game() {
-  local end=$((SECONDS + 20))
+  local end=$((SECONDS + 20 * PATIENCE))
   while kill -0 "$GAME_PID" 2>/dev/null; do
-    [ "$SECONDS" -lt "$end" ] || die "the game did not end within 20s after Exit Game was confirmed"
+    [ "$SECONDS" -lt "$end" ] || die "the game did not end within $((20 * PATIENCE))s after Exit Game was confirmed"
     sleep 0.2
   done
   wait "$GAME_PID"
@@ -175,14 +180,14 @@ wait_for() {
   local what="the $name screen"
   if [ "${1:-}" = -m ]; then what=$2; shift 2; fi
   try_for "$name" "$secs" "$@" ||
-    die "the window did not show $what within ${secs}s: $(cat "$TMP/counts.txt" "$TMP/xwd.err" | tr '\n' ' ')"
+    die "the window did not show $what within $((secs * PATIENCE))s: $(cat "$TMP/counts.txt" "$TMP/xwd.err" | tr '\n' ' ')"
 }
 
 # try_for NAME SECONDS AREA...: the same, but status 1 when the time is up.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 try_for() {
   local name=$1 secs=$2; shift 2
-  local args=() area end=$(($(now_ms) + secs * 1000))
+  local args=() area end=$(($(now_ms) + secs * PATIENCE * 1000))
   for area in "$@"; do args+=(--expect "$area"); done
   while :; do
     kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for the $name screen"
@@ -196,13 +201,13 @@ try_for() {
 # (X0,Y0,X1,Y1) is the same in two pictures 0.5 s apart, keeping the last
 # as SHOTS/NAME.png.
 wait_region_still() {
-  local name=$1 secs=$2 region=$3 end=$((SECONDS + $2))
+  local name=$1 secs=$2 region=$3 end=$((SECONDS + $2 * PATIENCE))
   shot "$name.prev" || die "no screenshot for $name"
   while :; do
     sleep 0.5
     shot "$name" || die "no screenshot for $name"
     python3 "$PNGCMP" "$SHOTS/$name.png" "$SHOTS/$name.prev.png" --region "$region" >/dev/null 2>&1 && break
-    [ "$SECONDS" -lt "$end" ] || die "$name: the region $region was still changing after ${secs}s"
+    [ "$SECONDS" -lt "$end" ] || die "$name: the region $region was still changing after $((secs * PATIENCE))s"
     mv "$SHOTS/$name.png" "$SHOTS/$name.prev.png"
   done
   rm -f "$SHOTS/$name.prev.png"
@@ -219,13 +224,13 @@ region_differs() {
 # drawn, so a difference that stays is a fault.
 wait_same() {
   local name=$1 secs=$2 ref=$3; shift 3
-  local end=$((SECONDS + secs))
+  local end=$((SECONDS + secs * PATIENCE))
   while :; do
     kill -0 "$GAME_PID" 2>/dev/null || die "the game ended while waiting for the $name screen"
     if shot "$name"; then
       python3 "$PNGCMP" "$SHOTS/$name.png" "$ref" "$@" >"$TMP/cmp.txt" 2>&1 && return 0
     fi
-    [ "$SECONDS" -lt "$end" ] || die "$name.png still differs from $(basename "$ref") after ${secs}s: $(cat "$TMP/cmp.txt")"
+    [ "$SECONDS" -lt "$end" ] || die "$name.png still differs from $(basename "$ref") after $((secs * PATIENCE))s: $(cat "$TMP/cmp.txt")"
     sleep 0.3
   done
 }
@@ -315,9 +320,9 @@ wait_for 02-level 20 "${PLAY[@]}"
 # score field (574,224)-(622,232) then shows what the player eats without
 # any key: wait for play to start, then for the score to stop changing.
 SCORE_FIELD=574,224,622,232
-end=$((SECONDS + 20))
+end=$((SECONDS + 20 * PATIENCE))
 until shot 02-moving && region_differs "$SHOTS/02-moving.png" "$SHOTS/02-level.png" 0,0,550,470; do
-  [ "$SECONDS" -lt "$end" ] || die "nothing moved on the board within 20s of the level"
+  [ "$SECONDS" -lt "$end" ] || die "nothing moved on the board within $((20 * PATIENCE))s of the level"
   sleep 0.2
 done
 rm -f "$SHOTS/02-moving.png"
@@ -384,6 +389,8 @@ cp "$RUN/score.scr" "$REF/score.scr"
 headless_shot "$REF" "40 Down Down Enter" "$TMP/ref-scores.png"
 stop_xvfb
 start_xvfb "$SCREEN2"
+# A first start on this screen: the window run 1 left behind is forgotten.
+rm -rf "$XDG_STATE_HOME"
 start_game "$RUN"
 wait_for 10-title 20 "${MENU[@]}"
 press Down Down Return             # View High Scores

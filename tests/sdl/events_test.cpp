@@ -2,12 +2,9 @@
 // keys and focus, the platform's own hotkeys, waiting, and closing the window.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -19,8 +16,11 @@
 
 namespace {
 
+// On the test's own clock: a key held or a wait lasts exactly as long as
+// the test says, however busy the machine is.
 class Events : public testing::Test {
 protected:
+    TestClock clock_;
     void SetUp() override
     {
         use_test_drivers();
@@ -160,37 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Held keys, focus, hotkeys ----
 
-// The keys a key held since t0 has given by now, at most: the press, then
-// 500 ms later one about every 91.7 ms (10.9 a second). A wait that a busy
-// machine ends late sees the repeats due by the time it ends, no more.
-int most_keys_held_since(long long t0)
-{
-    const long long held = be_now_us() - t0 + 2000;   // (pressed just before t0)
-    return held < 500000 ? 1 : 2 + int((held - 500000) / 91743);
-}
-
 TEST_F(Events, HeldKeyRepeatsInEmulatedTimeUntilReleased)
 {
     push_key(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0);
     be_pump();
-    const long long t0 = be_now_us();
+    const long long t0 = be_now_us();   // the press's time: the clock moves only in waits
     EXPECT_EQ(kb_count(), 1);
     // The desktop's own repeats are not counted.
     push_key(SDL_KEYDOWN, SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 1);
-    be_wait_until(t0 + 400000, 0);
-    EXPECT_LE(kb_count(), most_keys_held_since(t0));
-    if (be_now_us() - t0 < 490000) {
-        EXPECT_EQ(kb_count(), 1) << "repeated before the 500 ms delay";
-    }
+    be_wait_until(t0 + 499999, 0);
+    EXPECT_EQ(kb_count(), 1) << "repeated before the 500 ms delay";
+    be_wait_until(t0 + 500000, 0);
+    EXPECT_EQ(kb_count(), 2);
+    // Then about 10.9 a second: repeats at 500, 591.7 and 683.5 ms.
+    be_wait_until(t0 + 683485, 0);
+    EXPECT_EQ(kb_count(), 3);
     be_wait_until(t0 + 760000, 0);
-    // 500 ms, then about 10.9 a second: repeats at 500, 592 and 683 ms.
-    EXPECT_GE(kb_count(), 4);
-    EXPECT_LE(kb_count(), most_keys_held_since(t0));
+    EXPECT_EQ(kb_count(), 4);
     push_key(SDL_KEYUP, SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0);
     be_pump();
-    const int held = kb_count();
     be_wait_until(be_now_us() + 300000, 0);
-    EXPECT_EQ(kb_count(), held);
+    EXPECT_EQ(kb_count(), 4) << "repeated after the release";
     std::vector<int> v = read_keys();
     for (size_t i = 0; i < v.size(); i++) EXPECT_EQ(v[i], i % 2 ? 77 : 0);
 }
@@ -226,71 +216,41 @@ TEST_F(Events, AltEnterTogglesFullScreenAndBack)
 
 // ---- Waiting ----
 
-double cpu_seconds()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
 TEST_F(Events, WaitEndsEarlyOnlyForAKeyWhenAsked)
 {
-    std::thread presser([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP, 0);
-    });
+    // A key that comes 50 ms into a wait that may end for a key ends it then.
+    TestClock::in(50000, [] { push_key(SDL_KEYDOWN, SDLK_UP, SDL_SCANCODE_UP, 0); });
     long long t0 = be_now_us();
     be_wait_until(t0 + 2000000, 1);
-    long long waited = be_now_us() - t0;
-    presser.join();
-    EXPECT_LT(waited, 1000000);
-    EXPECT_GE(waited, 40000);
+    EXPECT_EQ(be_now_us() - t0, 50000);
     EXPECT_EQ(kb_count(), 1);
     push_key(SDL_KEYUP, SDLK_UP, SDL_SCANCODE_UP, 0);
 
-    std::thread presser2([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        push_key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, CTRL);
-    });
+    // In a wait that may not, it is taken in and the wait runs its time.
+    TestClock::in(30000, [] { push_key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, CTRL); });
     t0 = be_now_us();
     be_wait_until(t0 + 200000, 0);
-    presser2.join();
-    // The key did not end this wait: it ran its whole time (and a busy
-    // machine may end it late, never early).
-    EXPECT_GE(be_now_us() - t0, 200000);
+    EXPECT_EQ(be_now_us() - t0, 200000);
     EXPECT_EQ(kb_count(), 2);
 }
 
-// The share of the CPU a spinning loop gets on this machine now: the
-// reference a wait is compared with (on a busy machine it is well below 1).
-double spinning_share(double seconds)
+TEST_F(Events, AWaitSleepsUntilTheNextThingDueAndNoMore)
 {
-    const double c0 = cpu_seconds();
-    const long long t0 = be_now_us(), end = t0 + (long long)(seconds * 1e6);
-    while (be_now_us() < end) {
-    }
-    return (cpu_seconds() - c0) / ((be_now_us() - t0) * 1e-6);
-}
-
-TEST_F(Events, WaitingSleepsInsteadOfSpinning)
-{
-    be_wait_until(be_now_us() + 20000, 0);
-    const double before = spinning_share(0.1);
-    double c0 = cpu_seconds();
-    long long t0 = be_now_us();
+    // A plain wait sleeps once for its length; a wait with a key held
+    // wakes for the key's repeats and for nothing else.
+    long sleeps0 = sdl_stats().sleeps;
+    const long long t0 = be_now_us();
     be_wait_until(t0 + 300000, 0);
-    for (int i = 0; i < 40; i++) be_idle_for_key();   // a kbhit loop with no key
-    double wall = (be_now_us() - t0) * 1e-6;
-    double cpu = cpu_seconds() - c0;
-    const double spin = std::min(before, spinning_share(0.1));
-    EXPECT_GE(wall, 0.3 + 40 * 0.004);
-    // Waiting costs about 1.5 % of the time on an idle machine (2.5 % with
-    // every core busy twice over, 5 % in a sanitizer build); a wait that
-    // spins, even for the last millisecond of each wait, costs several times
-    // that, and never less than a share of what a loop that spins gets on
-    // this machine now.
-    EXPECT_LT(cpu, std::min(0.1, 0.5 * spin) * wall) << "cpu " << cpu << " s in " << wall << " s; a spinning loop gets "
-                                                     << spin * 100 << " % of the CPU";
+    EXPECT_EQ(be_now_us(), t0 + 300000);
+    EXPECT_LE(sdl_stats().sleeps - sleeps0, 2);
+    push_key(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT, 0);
+    be_pump();
+    sleeps0 = sdl_stats().sleeps;
+    be_wait_until(be_now_us() + 1000000, 0);   // repeats at 500 ms, then every 91.7 ms: 6 of them
+    EXPECT_EQ(kb_count(), 7);
+    EXPECT_GE(sdl_stats().sleeps - sleeps0, 6);
+    EXPECT_LE(sdl_stats().sleeps - sleeps0, 2 * 7);
+    push_key(SDL_KEYUP, SDLK_LEFT, SDL_SCANCODE_LEFT, 0);
 }
 
 // ---- Closing the window ----

@@ -70,8 +70,11 @@ TEST(PadStick, DeadZoneWithHysteresis)
 
 // ---- Controller events through the backend ----
 
+// On the test's own clock: a button held lasts exactly as long as the test
+// says.
 class PadEvents : public testing::Test {
 protected:
+    TestClock clock_;
     void SetUp() override
     {
         ASSERT_TRUE(open_test_window());
@@ -162,15 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 77, 0, 77, 0, 77}}),
     [](const testing::TestParamInfo<PadCase>& i) { return std::string(i.param.name); });
 
-// The keys a button held since t0 has given by now, at most: the press, then
-// 500 ms later one about every 91.7 ms. A wait that a busy machine ends late
-// sees the repeats due by the time it ends, no more.
-int most_keys_held_since(long long t0)
-{
-    const long long held = be_now_us() - t0 + 2000;   // (pressed just before t0)
-    return held < 500000 ? 1 : 2 + int((held - 500000) / 91743);
-}
-
 // Held keys of the keyboard and of the pad count the same way: once at the
 // press, then 500 ms later about 10.9 a second, until released.
 TEST_F(PadEvents, HeldButtonAndStickRepeatLikeAKeyUntilLetGo)
@@ -184,21 +178,18 @@ TEST_F(PadEvents, HeldButtonAndStickRepeatLikeAKeyUntilLetGo)
         kb_clear();
         h.press();
         be_pump();
-        const long long t0 = be_now_us();
+        const long long t0 = be_now_us();   // the press's time: the clock moves only in waits
         EXPECT_EQ(kb_count(), 1) << h.what;
-        be_wait_until(t0 + 400000, 0);
-        EXPECT_LE(kb_count(), most_keys_held_since(t0)) << h.what;
-        if (be_now_us() - t0 < 490000) {
-            EXPECT_EQ(kb_count(), 1) << h.what << ": repeated before the 500 ms delay";
-        }
-        be_wait_until(t0 + 760000, 0);
-        EXPECT_GE(kb_count(), 4) << h.what;
-        EXPECT_LE(kb_count(), most_keys_held_since(t0)) << h.what;
+        be_wait_until(t0 + 499999, 0);
+        EXPECT_EQ(kb_count(), 1) << h.what << ": repeated before the 500 ms delay";
+        be_wait_until(t0 + 500000, 0);
+        EXPECT_EQ(kb_count(), 2) << h.what;
+        be_wait_until(t0 + 760000, 0);   // repeats at 500, 591.7 and 683.5 ms
+        EXPECT_EQ(kb_count(), 4) << h.what;
         h.release();
         be_pump();
-        const int held = kb_count();
         be_wait_until(be_now_us() + 300000, 0);
-        EXPECT_EQ(kb_count(), held) << h.what << ": repeats after the release";
+        EXPECT_EQ(kb_count(), 4) << h.what << ": repeats after the release";
         std::vector<int> v = read_keys();
         for (size_t i = 0; i < v.size(); i++) EXPECT_EQ(v[i], i % 2 ? h.scan : 0) << h.what;
     }

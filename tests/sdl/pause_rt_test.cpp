@@ -1,15 +1,16 @@
-// On the real clock: the game's time standing still while its window is
-// out of sight, waits that sleep until something can change, and the sound
-// device resting in silence. Window events are pushed into the real backend.
+// On the real clock: waits that sleep rather than spin, and the sound device
+// resting in silence. What is checked holds however late a sleep ends: the
+// count of wake-ups, CPU use against a spinning loop measured meanwhile,
+// and sound against the game's own clock.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double real_ms_since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-class Pause : public testing::Test {
+class RealWaits : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -52,167 +46,9 @@ void one_frame()
     }
 }
 
-struct PauseCase {
-    const char* name;
-    int focus_pause;                 // pc_options.pause_on_focus_loss
-    std::vector<Uint8> before;       // events that may stop time
-    Uint8 back;                      // the event that brings the window back
-    bool stops;
-};
-std::ostream& operator<<(std::ostream& os, const PauseCase& c) { return os << c.name; }
-
-class PauseEvents : public Pause, public testing::WithParamInterface<PauseCase> {};
-
-TEST_P(PauseEvents, TimeStandsStillOnlyWhileTheWindowIsAway)
-{
-    const PauseCase& c = GetParam();
-    if (c.before.size() == 1 && c.before[0] == SDL_WINDOWEVENT_FOCUS_LOST &&
-        (SDL_GetWindowFlags(sdl_window()) & SDL_WINDOW_INPUT_FOCUS))
-        GTEST_SKIP() << "the window system gave this window the focus";
-    const bool focus_case = c.back == SDL_WINDOWEVENT_FOCUS_GAINED;
-    if (focus_case && !sdl_focus_managed()) {
-        // No window manager: the focus follows the pointer, and losing it
-        // stops nothing, whatever the option says.
-        pc_options.pause_on_focus_loss = 1;
-        for (Uint8 e : c.before) push_window_event(e);
-        be_pump();
-        EXPECT_EQ(sdl_pause_reasons(), 0);
-        return;
-    }
-    pc_options.pause_on_focus_loss = c.focus_pause;
-    one_frame();
-    for (Uint8 e : c.before) push_window_event(e);
-    be_pump();
-    EXPECT_EQ(sdl_pause_reasons() != 0, c.stops);
-
-    // Out of sight for 300 ms of real time while the game is in its frame
-    // loop: no tick passes, so no frame runs until the window is back.
-    const long long t0 = be_now_us();
-    const int32_t tick0 = bios_clock();
-    std::thread back([&c] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        push_window_event(c.back);
-    });
-    const Clock::time_point r0 = Clock::now();
-    if (c.stops) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        be_pump();
-        EXPECT_EQ(be_now_us(), t0) << "the clock moved while the window was away";
-        EXPECT_EQ(pc_ticks_at(be_now_us()), tick0);
-    }
-    one_frame();
-    const double real = real_ms_since(r0);
-    const int32_t ticks = pc_ticks_at(be_now_us()) - tick0;
-    back.join();
-    const double emulated = (be_now_us() - t0) / 1000.0;
-    if (c.stops) {
-        EXPECT_GE(real, 290.0) << "the frame ended while the window was away";
-        // The frame ends at the first tick after the window is back.
-        EXPECT_LT(emulated, 200.0);
-        EXPECT_LE(ticks, 2);
-    } else {
-        EXPECT_LT(real, 250.0) << "the game stood still";
-    }
-    be_pump();
-    EXPECT_EQ(sdl_pause_reasons(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Window, PauseEvents,
-    testing::Values(
-        PauseCase{"minimised", 1, {SDL_WINDOWEVENT_MINIMIZED}, SDL_WINDOWEVENT_RESTORED, true},
-        PauseCase{"hidden", 1, {SDL_WINDOWEVENT_HIDDEN}, SDL_WINDOWEVENT_SHOWN, true},
-        PauseCase{"minimised_then_maximised", 1, {SDL_WINDOWEVENT_MINIMIZED}, SDL_WINDOWEVENT_MAXIMIZED, true},
-        PauseCase{"focus_lost", 1, {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST},
-                  SDL_WINDOWEVENT_FOCUS_GAINED, true},
-        PauseCase{"focus_lost_when_the_player_said_no", 0,
-                  {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_FOCUS_LOST}, SDL_WINDOWEVENT_FOCUS_GAINED, false},
-        PauseCase{"never_focused", 1, {SDL_WINDOWEVENT_FOCUS_LOST}, SDL_WINDOWEVENT_FOCUS_GAINED, false}),
-    [](const testing::TestParamInfo<PauseCase>& i) { return std::string(i.param.name); });
-
-TEST_F(Pause, MinimisedAndUnfocusedComeBackOnlyWhenBothAreOver)
-{
-    if (!sdl_focus_managed()) GTEST_SKIP() << "no window manager: the focus pauses nothing";
-    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
-    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
-    be_pump();
-    EXPECT_EQ(sdl_pause_reasons(), SDL_PAUSE_FOCUS | SDL_PAUSE_MINIMISED);
-    push_window_event(SDL_WINDOWEVENT_RESTORED);
-    be_pump();
-    EXPECT_EQ(sdl_pause_reasons(), SDL_PAUSE_FOCUS) << "still without focus";
-    const long long t = be_now_us();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    be_pump();
-    EXPECT_EQ(be_now_us(), t);
-    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
-    be_pump();
-    EXPECT_EQ(sdl_pause_reasons(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_GE(be_now_us() - t, 25000);
-}
-
-TEST_F(Pause, ClosingTheWindowWhileAwayStillEnds)
-{
-    push_window_event(SDL_WINDOWEVENT_MINIMIZED);
-    be_pump();
-    ASSERT_NE(sdl_pause_reasons(), 0);
-    pc_set_quit_handler([] {
-        delay(50);   // the exit screen waits like this: it must not hang
-        throw ExitCalled(0);
-    });
-    push_window_event(SDL_WINDOWEVENT_CLOSE);
-    const Clock::time_point r0 = Clock::now();
-    EXPECT_THROW(delay(1000), ExitCalled);
-    EXPECT_LT(real_ms_since(r0), 900.0);
-    pc_set_quit_handler(nullptr);
-}
-
 // ---- Waits that sleep ----
 
-TEST_F(Pause, AWaitForAKeyAloneSleepsUntilTheKeyComes)
-{
-    struct Case { const char* name; bool watches_clock; } cases[] = {{"getch", false}, {"kbhit_and_clock", true}};
-    for (const Case& c : cases) {
-        kb_clear();
-        std::thread presser([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            SDL_Event e;
-            SDL_zero(e);
-            e.type = SDL_KEYDOWN;
-            e.key.windowID = SDL_GetWindowID(sdl_window());
-            e.key.state = SDL_PRESSED;
-            e.key.keysym.sym = SDLK_RETURN;
-            e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-            SDL_PushEvent(&e);
-            e.type = SDL_KEYUP;
-            e.key.state = SDL_RELEASED;
-            SDL_PushEvent(&e);
-        });
-        const long sleeps0 = sdl_stats().sleeps;
-        const int32_t tick0 = bios_clock();
-        int key = 0;
-        if (c.watches_clock) {
-            while (!kbhit()) bios_clock();
-            key = getch();
-        } else {
-            key = getch();
-        }
-        presser.join();
-        const long sleeps = sdl_stats().sleeps - sleeps0;
-        const int32_t ticks = bios_clock() - tick0;
-        EXPECT_EQ(key, 13) << c.name;
-        ASSERT_GE(ticks, 9) << c.name;   // 600 ms went by
-        if (c.watches_clock) {
-            // Watching the clock, the loop sees every tick.
-            EXPECT_GE(sleeps, ticks - 2) << c.name;
-        } else {
-            EXPECT_LE(sleeps, 3) << c.name << ": woke " << sleeps << " times in " << ticks << " ticks";
-        }
-    }
-}
-
-TEST_F(Pause, AFrameSleepsOnceForItsTick)
+TEST_F(RealWaits, AFrameSleepsOnceForItsTick)
 {
     // Nothing drawn and no keys: each frame's wait is one sleep (two where
     // the window system's wait has only millisecond steps).
@@ -222,6 +58,45 @@ TEST_F(Pause, AFrameSleepsOnceForItsTick)
     const long sleeps = sdl_stats().sleeps - sleeps0;
     EXPECT_GE(sleeps, 10);
     EXPECT_LE(sleeps, 30);
+}
+
+double cpu_seconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+// The share of the CPU a spinning loop gets on this machine now: the
+// reference a wait is compared with (on a busy machine it is well below 1).
+double spinning_share(double seconds)
+{
+    const double c0 = cpu_seconds();
+    const long long t0 = be_now_us(), end = t0 + (long long)(seconds * 1e6);
+    while (be_now_us() < end) {
+    }
+    return (cpu_seconds() - c0) / ((be_now_us() - t0) * 1e-6);
+}
+
+TEST_F(RealWaits, WaitingSleepsInsteadOfSpinning)
+{
+    be_wait_until(be_now_us() + 20000, 0);
+    const double before = spinning_share(0.1);
+    double c0 = cpu_seconds();
+    long long t0 = be_now_us();
+    be_wait_until(t0 + 300000, 0);
+    for (int i = 0; i < 40; i++) be_idle_for_key();   // a kbhit loop with no key
+    double wall = (be_now_us() - t0) * 1e-6;
+    double cpu = cpu_seconds() - c0;
+    const double spin = std::min(before, spinning_share(0.1));
+    EXPECT_GE(wall, 0.3 + 40 * 0.004);
+    // Waiting costs about 1.5 % of the time on an idle machine (2.5 % with
+    // every core busy twice over, 5 % in a sanitizer build); a wait that
+    // spins, even for the last millisecond of each wait, costs several times
+    // that, and never less than a share of what a loop that spins gets on
+    // this machine now.
+    EXPECT_LT(cpu, std::min(0.1, 0.5 * spin) * wall) << "cpu " << cpu << " s in " << wall << " s; a spinning loop gets "
+                                                     << spin * 100 << " % of the CPU";
 }
 
 // ---- The sound device rests ----

@@ -1,14 +1,47 @@
 // Drivers and exit handling for the tests of the SDL backend.
 #pragma once
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include "platform/dos.h"
 
+// The window's state that the backend keeps at every close goes to a
+// folder of this test program's own in the build tree, never the player's
+// (also when the program is run by hand), and is gone when it ends.
+inline std::string test_state_dir()
+{
+    static const std::string dir = std::string(ZP_BINARY_DIR) + "/test-state/sdl-" + std::to_string(getpid());
+    return dir;
+}
+inline void remove_test_state()
+{
+    const std::string d = test_state_dir();
+    std::remove((d + "/zumpek/window").c_str());
+    rmdir((d + "/zumpek").c_str());
+    rmdir(d.c_str());
+    rmdir((std::string(ZP_BINARY_DIR) + "/test-state").c_str());   // when no other program uses it
+}
+inline const bool test_state_set = [] {
+    setenv("XDG_STATE_HOME", test_state_dir().c_str(), 1);
+    std::atexit(remove_test_state);
+    return true;
+}();
+
 // A real X display (Xvfb) when one is set, else SDL's dummy window; sound
-// goes to SDL's dummy device unless a test records it.
+// goes to SDL's dummy device unless a test records it. Every window opens
+// as on a first start: with no state remembered from an earlier test
+// (unless the test put its own XDG_STATE_HOME in place).
 inline void use_test_drivers()
 {
+    if (const char* st = std::getenv("XDG_STATE_HOME"); st && test_state_dir() == st)
+        std::remove((test_state_dir() + "/zumpek/window").c_str());
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // A fatal error's message box would wait for a click nobody makes.
@@ -58,3 +91,65 @@ inline void close_test_window()
     be_shutdown();
     pc_set_exit_hook(nullptr);
 }
+
+// The backend on a clock of the test's own for as long as it lives: time
+// moves only when the backend sleeps (by as long as it would sleep) or the
+// test moves it, so a test sets the time instead of sleeping and holds on
+// any machine. Things planned for a time (an event the window system would
+// send then) happen when the clock gets there, and wake a sleep, as an
+// event does.
+class TestClock {
+public:
+    TestClock()
+    {
+        now_.store(sdl_real_us() + 1000000);   // ahead of any time read before
+        plans().clear();
+        sdl_set_clock(SdlClock{&now, &sleep});
+    }
+    ~TestClock()
+    {
+        sdl_set_clock(SdlClock{nullptr, nullptr});
+        plans().clear();
+    }
+    TestClock(const TestClock&) = delete;
+    TestClock& operator=(const TestClock&) = delete;
+
+    static long long now() { return now_.load(); }
+    // `what` runs once the clock reaches now() + after_us.
+    static void in(long long after_us, std::function<void()> what)
+    {
+        plans().emplace(now() + after_us, std::move(what));
+    }
+    // The clock moves on by us, doing what was planned on the way.
+    static void advance(long long us)
+    {
+        const long long end = now() + us;
+        while (run_next_before(end)) {
+        }
+        now_.store(end);
+    }
+
+private:
+    // A sleep ends at its time or at the first plan due before it.
+    static void sleep(long long us)
+    {
+        if (!run_next_before(now() + us)) now_.store(now() + us);
+    }
+    static bool run_next_before(long long end)
+    {
+        auto& p = plans();
+        if (p.empty() || p.begin()->first > end) return false;
+        auto first = p.begin();
+        if (first->first > now()) now_.store(first->first);
+        std::function<void()> what = std::move(first->second);
+        p.erase(first);
+        what();
+        return true;
+    }
+    static std::multimap<long long, std::function<void()>>& plans()
+    {
+        static std::multimap<long long, std::function<void()>> p;
+        return p;
+    }
+    static inline std::atomic<long long> now_{0};
+};

@@ -3,6 +3,7 @@
 // when it presents, and how it fails.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -348,21 +349,26 @@ TEST_F(Window, PaletteChangeRedrawsEverythingButTheMargins)
 TEST_F(Window, AtMostOnePresentPerRefreshAndTheLastDrawingShows)
 {
     show();
+    // A burst of drawings within one display refresh (the test's clock
+    // stands still meanwhile): one present; the wait after it shows the
+    // rest.
+    TestClock clock;
     const long start = sdl_stats().presents;
-    // A burst of drawings within a millisecond or two: one present, or two
-    // if a refresh boundary falls inside the burst.
     for (int i = 0; i < 20; i++) {
         putpixel(10 + i, 10, 1 + i % 15);
         be_present_now();
     }
-    EXPECT_LE(sdl_stats().presents - start, 2);
+    EXPECT_EQ(sdl_stats().presents - start, 1);
     show();
-    EXPECT_LE(sdl_stats().presents - start, 3);
+    EXPECT_EQ(sdl_stats().presents - start, 2);
     for (int i = 0; i < 20; i++) EXPECT_EQ(shown(10 + i, 10), gfx_default_rgb[1 + i % 15]) << i;
 }
 
 TEST(WindowOpen, FailsWithOneLineSayingWhy)
 {
+    // A display is named (none needs to be there: the driver fails first).
+    const bool had = std::getenv("DISPLAY") != nullptr;
+    if (!had) setenv("DISPLAY", ":97531", 1);
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     testing::internal::CaptureStderr();
     int rc = be_open_display();
@@ -381,6 +387,7 @@ TEST(WindowOpen, FailsWithOneLineSayingWhy)
     EXPECT_LT(graphresult(), 0);
     EXPECT_FALSE(gfx_active());
     unsetenv("SDL_VIDEODRIVER");
+    if (!had) unsetenv("DISPLAY");
     be_shutdown();
 }
 

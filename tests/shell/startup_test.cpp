@@ -27,16 +27,7 @@ const std::string panel_block = fixture::block_bytes(300, 1);
 const std::string gameover_block = fixture::block_bytes(500, 2);
 
 // Frees what start-up created, whether it finished or not.
-void release_startup() {
-    for (PopupSlot& p : popups) {
-        if (p.text) dos_free(p.text);
-        p.text = nullptr;
-    }
-    if (panel_image) dos_free(panel_image);
-    if (gameover_image) dos_free(gameover_image);
-    panel_image = gameover_image = nullptr;
-    free_scores();
-}
+void release_startup() { world_free(); }
 
 // A data directory with both pictures; tests remove or damage what they need.
 class Startup : public ::testing::Test {

@@ -11,15 +11,9 @@
 
 namespace {
 
-// The values the program starts with, read before any test has run (the
-// globals are constant-initialised, so they are set before this runs).
-struct StartValues {
-    int16_t sound_on, vsync_on, script_font, max_x, max_y, chase_odds, flee_odds, bar_life;
-    int16_t file_number, level_number, lives, maze_cols;
-    int32_t score;
-};
-const StartValues g_start = {sound_on, vsync_on, script_font, max_x, max_y, chase_odds, flee_odds, bar_life,
-                             file_number, level_number, lives, maze_cols, score};
+// The record as the program starts with it, copied before any test has run
+// (the world is constant-initialised, so it is set before this runs).
+const World g_start = world;
 
 unsigned char* block(long n) { return static_cast<unsigned char*>(dos_alloc(n)); }
 
@@ -37,14 +31,20 @@ TEST(WorldReset, PutsEveryValueBackToTheProgramStart) {
     player.trap_col = 12;
     popups[4].active = 1;
     bar_timers[9].age = 8;
+    trap_bonus = 3;
     exit_open[3] = 1;
     std::strcpy(player.sprite_file, "x.c8");
 
+    door_col = door_row = 0;
+    slot_horizontal = 1;
+    frames_played = 7;
+
     world_reset();
 
-    const StartValues now = {sound_on, vsync_on, script_font, max_x, max_y, chase_odds, flee_odds, bar_life,
-                             file_number, level_number, lives, maze_cols, score};
-    EXPECT_EQ(std::memcmp(&now, &g_start, sizeof now), 0);
+    EXPECT_TRUE(world == g_start);
+    EXPECT_TRUE(world == World{});
+    EXPECT_EQ(door_col, -1);   // no door drawn, as at the start
+    EXPECT_EQ(door_row, -1);
     EXPECT_EQ(sound_on, 1);   // both switches on at the start of every run
     EXPECT_EQ(vsync_on, 1);
     EXPECT_EQ(n_chasers + n_prey, 0);

@@ -25,9 +25,8 @@ bool known_code(uint8_t code) {
     }
 }
 
-// Where each monster stood after the frame before, for the failure report.
-struct Where { int16_t col, row; };
-Where chasers_before[MAX_MONSTERS], prey_before[MAX_MONSTERS];
+// The actors as they stood after the frame before, for the failure report.
+Cast before;
 
 bool is_held(const Actor& a) { return a.trap_state == TRAP_HBAR || a.trap_state == TRAP_VBAR; }
 
@@ -126,7 +125,7 @@ std::string describe_world() {
     s += line;
     auto monster = [&](const char* kind, int i, const Actor& a) {
         uint8_t code = (a.col >= 0 && a.row >= 0 && a.col < maze_cols && a.row < maze_rows) ? maze[a.row][a.col] : 255;
-        const Where& w = kind[0] == 'c' ? chasers_before[i] : prey_before[i];
+        const Actor& w = kind[0] == 'c' ? before.chasers[i] : before.prey[i];
         std::snprintf(line, sizeof line,
                       "  %s %d at (%d, %d) (before: (%d, %d)) dir %d, trap_state %d, trap_count %d, bar (%d, %d), "
                       "cell code %d\n",
@@ -146,12 +145,7 @@ std::string describe_world() {
     return s;
 }
 
-void note_positions() {
-    for (int i = 0; i < MAX_MONSTERS; i++) {
-        chasers_before[i] = {chasers[i].col, chasers[i].row};
-        prey_before[i] = {prey[i].col, prey[i].row};
-    }
-}
+void note_positions() { before = world.cast; }
 
 int inject_fault(const std::string& name) {
     if (name == "lives") {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "files/codec.h"
 #include "files/files.h"
 #include "state/world.h"
 
@@ -12,50 +13,30 @@ namespace {
 
 // ---------------------------------------------------------------- binary
 
-struct ByteReader {
-    const std::string& bytes;
-    size_t pos = 0;
-    std::string* error;
-
-    bool fail(const std::string& what) {
-        *error = what + " (byte " + std::to_string(pos) + ")";
-        return false;
+// The reason a decode gave, in words, with the field's owner and byte.
+std::string fault_text(const CodecFault& f) {
+    std::string field = f.field;
+    if (f.item >= 0) {
+        if (std::string(f.field) == "grid row") field += " " + std::to_string(f.item);
+        else if (f.item < MAX_MONSTERS) field = "chaser " + std::to_string(f.item) + " " + field;
+        else if (f.item < 2 * MAX_MONSTERS) field = "prey " + std::to_string(f.item - MAX_MONSTERS) + " " + field;
+        else field = "player " + field;
     }
-    bool word(int16_t& v, const char* field) {
-        if (pos + 2 > bytes.size()) return fail(std::string("file ends inside the ") + field);
-        auto lo = static_cast<uint8_t>(bytes[pos]), hi = static_cast<uint8_t>(bytes[pos + 1]);
-        v = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
-        pos += 2;
-        return true;
+    std::string why;
+    switch (f.kind) {
+    case FAULT_ENDS: why = "file ends inside the " + field; break;
+    case FAULT_TOO_LONG: why = "the " + field + " is longer than " + std::to_string(f.limit) + " characters"; break;
+    case FAULT_RANGE:
+        why = field + " " + std::to_string(f.value) + " is not " + std::to_string(f.low) + " .. " + std::to_string(f.limit);
+        break;
+    default: why = field + " " + std::to_string(f.value) + " is not " + std::to_string(f.limit); break;
     }
-    bool byte(uint8_t& v, const char* field) {
-        if (pos + 1 > bytes.size()) return fail(std::string("file ends inside the ") + field);
-        v = static_cast<uint8_t>(bytes[pos++]);
-        return true;
-    }
-    bool name(std::string& s, size_t max_chars, const char* field) {
-        s.clear();
-        for (;;) {
-            if (pos >= bytes.size()) return fail(std::string("file ends inside the ") + field);
-            char c = bytes[pos++];
-            if (c == 0) return true;
-            if (s.size() == max_chars)
-                return fail(std::string("the ") + field + " is longer than " + std::to_string(max_chars) + " characters");
-            s.push_back(c);
-        }
-    }
-};
-
-void put_word(std::string& out, int16_t v) {
-    auto u = static_cast<uint16_t>(v);
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
+    return why + " (byte " + std::to_string(f.at) + ")";
 }
 
-void put_name(std::string& out, const std::string& s) {
-    out += s;
-    out.push_back('\0');
-}
+LevelStart start_of(const LevelMonster& m) { return LevelStart{m.sprite.c_str(), m.col, m.row, m.dir}; }
+
+LevelMonster monster_of(const LevelStart& s) { return LevelMonster{s.sprite ? s.sprite : "", s.col, s.row, s.dir}; }
 
 // ---------------------------------------------------------------- source
 
@@ -149,74 +130,61 @@ std::string direction_name(uint8_t dir) {
 }
 
 bool read_level_bin(const std::string& bytes, LevelData& out, std::string& error) {
-    ByteReader in{bytes, 0, &error};
-    LevelData l;
-    int16_t n_ch = 0, n_pr = 0;
-    if (!in.word(l.tag, "level tag")) return false;
-    if (!in.name(l.tile, TILE_NAME_MAX, "wall tile name")) return false;
-    if (!in.word(l.cols, "column count") || !in.word(l.rows, "row count")) return false;
-    if (l.cols < 1 || l.cols > GRID_MAX) return in.fail("column count " + std::to_string(l.cols) + " is not 1 .. 100");
-    if (l.rows < 1 || l.rows > GRID_MAX) return in.fail("row count " + std::to_string(l.rows) + " is not 1 .. 100");
-    if (!in.word(n_ch, "chaser count") || !in.word(n_pr, "prey count")) return false;
-    if (n_ch < 0 || n_ch > MAX_MONSTERS) return in.fail("chaser count " + std::to_string(n_ch) + " is not 0 .. 10");
-    if (n_pr < 0 || n_pr > MAX_MONSTERS) return in.fail("prey count " + std::to_string(n_pr) + " is not 0 .. 10");
-    for (int kind = 0; kind < 2; kind++) {
-        auto& list = kind == 0 ? l.chasers : l.prey;
-        const char* what = kind == 0 ? "chaser" : "prey";
-        for (int i = 0; i < (kind == 0 ? n_ch : n_pr); i++) {
-            LevelMonster m;
-            std::string field = std::string(what) + " " + std::to_string(i);
-            if (!in.name(m.sprite, SPRITE_NAME_MAX, (field + " sprite-set name").c_str())) return false;
-            if (!in.word(m.col, (field + " start column").c_str()) ||
-                !in.word(m.row, (field + " start row").c_str()) ||
-                !in.byte(m.dir, (field + " start direction").c_str()))
-                return false;
-            list.push_back(m);
-        }
-    }
-    if (!in.word(l.player_col, "player start column") || !in.word(l.player_row, "player start row") ||
-        !in.byte(l.player_dir, "player start direction") || !in.word(l.start_slot, "start slot orientation") ||
-        !in.word(l.bar_stock, "bar stock") || !in.word(l.chase_odds, "chase odds") ||
-        !in.word(l.flee_odds, "flee odds") || !in.word(l.bar_life, "bar life") ||
-        !in.word(l.door, "door flag") || !in.word(l.outline, "wall outline colour"))
+    LevelRecord r;
+    CodecFault fault{};
+    if (!level_decode(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &r, &fault)) {
+        error = fault_text(fault);
         return false;
-    size_t cells = static_cast<size_t>(l.cols) * l.rows;
-    if (in.pos + cells > bytes.size()) {
-        size_t have = bytes.size() - in.pos;
-        return in.fail("file ends inside grid row " + std::to_string(have / l.cols));
     }
-    l.grid.assign(bytes.begin() + static_cast<long>(in.pos), bytes.begin() + static_cast<long>(in.pos + cells));
-    l.trailing = bytes.size() - in.pos - cells;
+    LevelData l;
+    l.tag = r.tag;
+    l.tile = r.tile;
+    l.cols = r.cols;
+    l.rows = r.rows;
+    for (int16_t i = 0; i < r.n_chasers; i++) l.chasers.push_back(monster_of(r.chasers[i]));
+    for (int16_t i = 0; i < r.n_prey; i++) l.prey.push_back(monster_of(r.prey[i]));
+    l.player_col = r.player.col;
+    l.player_row = r.player.row;
+    l.player_dir = r.player.dir;
+    l.start_slot = r.start_slot;
+    l.bar_stock = r.bar_stock;
+    l.chase_odds = r.chase_odds;
+    l.flee_odds = r.flee_odds;
+    l.bar_life = r.bar_life;
+    l.door = r.door;
+    l.outline = r.outline;
+    l.grid.assign(r.grid, r.grid + static_cast<size_t>(r.cols) * static_cast<size_t>(r.rows));
+    l.trailing = r.trailing;
     out = l;
     return true;
 }
 
 std::string write_level_bin(const LevelData& l) {
-    std::string out;
-    put_word(out, l.tag);
-    put_name(out, l.tile);
-    put_word(out, l.cols);
-    put_word(out, l.rows);
-    put_word(out, static_cast<int16_t>(l.chasers.size()));
-    put_word(out, static_cast<int16_t>(l.prey.size()));
-    for (const auto* list : {&l.chasers, &l.prey}) {
-        for (const auto& m : *list) {
-            put_name(out, m.sprite);
-            put_word(out, m.col);
-            put_word(out, m.row);
-            out.push_back(static_cast<char>(m.dir));
-        }
-    }
-    put_word(out, l.player_col);
-    put_word(out, l.player_row);
-    out.push_back(static_cast<char>(l.player_dir));
-    put_word(out, l.start_slot);
-    put_word(out, l.bar_stock);
-    put_word(out, l.chase_odds);
-    put_word(out, l.flee_odds);
-    put_word(out, l.bar_life);
-    put_word(out, l.door);
-    put_word(out, l.outline);
+    LevelRecord r{};
+    r.tag = l.tag;
+    r.tile = l.tile.c_str();
+    r.cols = l.cols;
+    r.rows = l.rows;
+    r.n_chasers = static_cast<int16_t>(l.chasers.size());
+    r.n_prey = static_cast<int16_t>(l.prey.size());
+    for (size_t i = 0; i < l.chasers.size() && i < MAX_MONSTERS; i++) r.chasers[i] = start_of(l.chasers[i]);
+    for (size_t i = 0; i < l.prey.size() && i < MAX_MONSTERS; i++) r.prey[i] = start_of(l.prey[i]);
+    r.player = LevelStart{nullptr, l.player_col, l.player_row, l.player_dir};
+    r.start_slot = l.start_slot;
+    r.bar_stock = l.bar_stock;
+    r.chase_odds = l.chase_odds;
+    r.flee_odds = l.flee_odds;
+    r.bar_life = l.bar_life;
+    r.door = l.door;
+    r.outline = l.outline;
+    r.grid = nullptr;   // the grid as the data holds it, whatever its length
+    size_t room = 64 + l.tile.size() + 2 * MAX_MONSTERS * 6;   // the words, the NULs, every monster's place
+    for (const auto* list : {&l.chasers, &l.prey})
+        for (const LevelMonster& m : *list) room += m.sprite.size() + 6;
+    std::string out(room, '\0');
+    uint32_t n = level_encode(&r, reinterpret_cast<uint8_t*>(out.data()), static_cast<uint32_t>(out.size()));
+    if (n == 0) std::abort();   // the room above is too small
+    out.resize(n);
     out.append(l.grid.begin(), l.grid.end());
     return out;
 }

@@ -1,11 +1,12 @@
-// Level files in two forms: the binary file the game loads ("nivelN.bin")
-// and the text source the levels are written in. The one writer and reader
-// of the format for the tools, tests, benchmarks and fuzzers (the game reads
-// it with its own loader, src/files/level.cpp).
+// Level files in two forms: the binary file the game loads ("nivelN.bin"),
+// read and written through the game's own level codec (src/files/codec.h),
+// and the text source the levels are written in, which only the tools read.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "files/codec.h"
 
 struct LevelMonster {
     std::string sprite;      // sprite-set file name
@@ -28,7 +29,8 @@ struct LevelData {
     uint8_t at(int col, int row) const { return grid[static_cast<size_t>(row) * cols + col]; }
 };
 
-enum { TILE_NAME_MAX = 13, SPRITE_NAME_MAX = 12, GRID_MAX = 100 };
+// The format's limits, as the codec has them.
+enum { TILE_NAME_MAX = LEVEL_TILE_MAX, SPRITE_NAME_MAX = LEVEL_SPRITE_MAX, GRID_MAX = LEVEL_GRID_MAX };
 
 // The binary file, exactly as the game reads it. Reading refuses what the
 // format itself forbids (early end, names too long, more than 10 monsters of

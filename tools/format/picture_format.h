@@ -1,6 +1,6 @@
 // Image files (".cim") and sprite-set files (".c8") around image blocks as
 // getimage writes them, for the tests and benchmarks that make their own
-// pictures.
+// pictures: the heads written by the game's codec (src/files/codec.h).
 #pragma once
 #include <string>
 #include <vector>

@@ -208,7 +208,7 @@ int play_one(int16_t number, int k, long* frames, int* lives_lost, bool* stalled
         if (r == PLAY_WON) won = 1;
         break;
     }
-    free_level();
+    world_free_level();
     dos_free(panel_image);
     panel_image = nullptr;
     *frames = game.frames;

@@ -5,13 +5,14 @@
 // standard error), 2 for a usage error.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "score_format.h"
+#include "files/codec.h"
 
 namespace {
 
@@ -20,6 +21,49 @@ int usage() {
                  "usage: zumpek-scores dump FILE\n"
                  "       zumpek-scores write FILE [NAME=SCORE]...\n");
     return 2;
+}
+
+struct ScoreEntry {
+    std::string name;
+    int32_t value = 0;
+};
+
+// The ten entries of a score file's bytes, best first. false, with the
+// reason in `error`, when the bytes are not a sound score file: not ten
+// records, or a record whose check word fails.
+bool read_score_file(const std::string& bytes, std::vector<ScoreEntry>& out, std::string& error) {
+    if (bytes.size() != SCORE_FILE_BYTES) {
+        error = std::to_string(bytes.size()) + " bytes, not " + std::to_string(SCORE_FILE_BYTES);
+        return false;
+    }
+    const auto* table = reinterpret_cast<const uint8_t*>(bytes.data());
+    CodecFault fault{};
+    if (!score_table_check(table, &fault)) {
+        error = "record " + std::to_string(fault.item + 1) + " fails its check";
+        return false;
+    }
+    out.clear();
+    for (int i = 0; i < SCORE_COUNT; ++i) {
+        ScoreRecord r;
+        score_record_decode(table + i * SCORE_RECORD, &r);
+        out.push_back({r.name, r.value});
+    }
+    return true;
+}
+
+// A score file's bytes: the game's default table with `entries` (at most
+// ten) entered at the top in order, each stored as the game stores a new
+// entry (the default rows move down below them).
+std::string write_score_file(const std::vector<ScoreEntry>& entries) {
+    // The entries on top, each stored as the game stores a new one, and
+    // below them the game's default table (as it writes it when it finds no
+    // score file) from its best row down, as far as it still fits.
+    uint8_t defaults[SCORE_FILE_BYTES], table[SCORE_FILE_BYTES];
+    score_default_table(defaults);
+    const size_t n = entries.size() < size_t(SCORE_COUNT) ? entries.size() : size_t(SCORE_COUNT);
+    for (size_t i = 0; i < n; ++i) score_record_encode(entries[i].name.c_str(), entries[i].value, table + i * SCORE_RECORD);
+    std::memcpy(table + n * SCORE_RECORD, defaults, (SCORE_COUNT - n) * SCORE_RECORD);
+    return std::string(reinterpret_cast<const char*>(table), sizeof table);
 }
 
 int dump(const char* path) {

@@ -140,8 +140,8 @@ void report_frames(long long now)
     std::fprintf(stderr,
                  "zumpek: frames %ld missed %ld away %ld late %ld worst %.1f ms presents %ld tick %ld at %.1f ms"
                  " pixels %lld\n",
-                 ft.frames, ft.missed, ft.away, ft.late, ft.worst_us / 1000.0, stats.presents,
-                 (long)pc_ticks_at(now), now / 1000.0, stats.pixels);
+                 ft.frames, ft.missed, ft.away, ft.late, (double)ft.worst_us / 1000.0, stats.presents,
+                 (long)pc_ticks_at(now), (double)now / 1000.0, stats.pixels);
 }
 
 // ---- Keys ----
@@ -185,11 +185,22 @@ struct ClockStarter {
 } clock_starter;
 
 // Real time since the program began.
-long long real_us()
+long long performance_us()
 {
     start_clock();
     Uint64 d = SDL_GetPerformanceCounter() - clock_start;
     return (long long)(d / clock_freq) * 1000000LL + (long long)((d % clock_freq) * 1000000ULL / clock_freq);
+}
+
+// The clock the backend reads and sleeps on: the machine's, or one a test
+// put in its place (sdl_set_clock). The audio thread reads it too.
+std::atomic<long long (*)()> clock_now{nullptr};
+void (*clock_sleep)(long long) = nullptr;
+
+long long real_us()
+{
+    long long (*now)() = clock_now.load(std::memory_order_acquire);
+    return now ? now() : performance_us();
 }
 
 // The game's clock is real time less the time it stood still. The audio
@@ -389,7 +400,10 @@ void present(long long now)
             L = SdlLayout{f.k, f.ox, f.oy};
         } else if (smooth_fill_possible(s)) {
             smooth = true;
-            if (std::memcmp(&fill_tables.f, &f, sizeof f) != 0) sdl_fill_tables(&fill_tables, f);
+            const SdlFill& had = fill_tables.f;
+            if (had.w != f.w || had.h != f.h || had.ox != f.ox || had.oy != f.oy || had.k != f.k ||
+                had.integer != f.integer)
+                sdl_fill_tables(&fill_tables, f);
         }
         if (f.integer || smooth) {
             ox = f.ox;
@@ -422,7 +436,7 @@ void present(long long now)
     last_slot = slot_of(now);
     if (trace_startup && window_reported && !first_present_reported) {
         first_present_reported = true;
-        std::fprintf(stderr, "zumpek: first present at %.1f ms\n", be_now_us() / 1000.0);
+        std::fprintf(stderr, "zumpek: first present at %.1f ms\n", (double)be_now_us() / 1000.0);
     }
     if (!first_frame_shown) {
         first_frame_shown = true;
@@ -462,6 +476,23 @@ void read_refresh_rate()
     if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate >= 24)
         hz = mode.refresh_rate;
     refresh_us = 1000000 / hz;
+}
+
+// Neither an X nor a Wayland display is named, and no video driver that
+// needs none was asked for by name: there is nowhere to show the game.
+bool no_display_to_try()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((x && *x) || (w && *w)) return false;
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER")) {
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+            const char* d = SDL_GetVideoDriver(i);
+            if (d && std::strcmp(d, "x11") != 0 && std::strcmp(d, "wayland") != 0 && std::strstr(asked, d))
+                return false;   // dummy, offscreen, kmsdrm ...
+        }
+    }
+    return true;
 }
 
 // Where no display can be reached SDL falls back on drivers that show
@@ -744,6 +775,13 @@ void sleep_until(long long wake)
     if (pause_reasons) left = wake;   // `wake` is then a length of real time
     if (left <= 0) return;
     stats.sleeps++;
+    if (clock_sleep) {
+        // A test's clock: its time moves on; the events that came meanwhile
+        // are looked at after, as after any wake-up.
+        clock_sleep(left);
+        x_readable = true;
+        return;
+    }
     if (video_up && x_fd >= 0 && SDL_NumJoysticks() == 0) {
         sleep_on_x(left);
         return;
@@ -818,6 +856,25 @@ long long window_clock_us()
 long long be_now_us()
 {
     return sdl_replay_clock(window_clock_us());
+}
+
+void sdl_set_clock(SdlClock c)
+{
+    // The game's clock goes on from where it is: a time that went back
+    // would confuse every wait and key repeat in progress.
+    const long long before = window_clock_us();
+    clock_sleep = c.now_us ? c.sleep_us : nullptr;
+    clock_now.store(c.now_us, std::memory_order_release);
+    const long long r = real_us();
+    clock_seq.fetch_add(1, std::memory_order_acq_rel);
+    if (frozen_at.load(std::memory_order_relaxed) >= 0) frozen_at.store(r, std::memory_order_relaxed);
+    stood_still.store(r - before, std::memory_order_relaxed);
+    clock_seq.fetch_add(1, std::memory_order_release);
+}
+
+long long sdl_real_us()
+{
+    return real_us();
 }
 
 namespace {
@@ -993,6 +1050,55 @@ void find_x_connection()
 }
 }  // namespace
 
+namespace {
+// Where and how the window opens: at the size of the scale, centred, in
+// full screen if asked; or as the player left it last time, for what the
+// command line and the config do not choose.
+struct WindowPlace { int x, y, w, h; bool fullscreen; };
+WindowPlace remembered_place(int w, int h, const SDL_Rect& usable)
+{
+    WindowPlace p = {(int)SDL_WINDOWPOS_CENTERED, (int)SDL_WINDOWPOS_CENTERED, w, h, pc_options.fullscreen != 0};
+    const std::string path = sdl_window_state_path();
+    SdlWindowState st;
+    if (path.empty() || !sdl_read_window_state(path.c_str(), &st)) return p;
+    // A size the screen no longer holds is not taken.
+    if (!(pc_options.window_given & PC_GIVEN_SCALE) && st.have_size && st.w <= usable.w && st.h <= usable.h) {
+        p.w = st.w;
+        p.h = st.h;
+    }
+    // Nor a place that is off every screen there is today.
+    if (st.have_pos && sdl_window_on_a_screen(st.x, st.y, p.w, p.h)) {
+        p.x = st.x;
+        p.y = st.y;
+    }
+    if (!(pc_options.window_given & PC_GIVEN_MODE)) p.fullscreen = st.fullscreen;
+    return p;
+}
+
+// The window as the player leaves it, for the next start: in full screen,
+// the window it had before.
+void remember_window()
+{
+    const std::string path = sdl_window_state_path();
+    if (path.empty() || !window) return;
+    SdlWindowState st{};
+    st.fullscreen = fullscreen;
+    if (fullscreen) {
+        st.w = saved_w;
+        st.h = saved_h;
+        st.x = saved_x;
+        st.y = saved_y;
+        st.have_pos = !SDL_WINDOWPOS_ISCENTERED(saved_x) && !SDL_WINDOWPOS_ISCENTERED(saved_y);
+    } else {
+        SDL_GetWindowSize(window, &st.w, &st.h);
+        SDL_GetWindowPosition(window, &st.x, &st.y);
+        st.have_pos = true;
+    }
+    st.have_size = st.w >= GFX_W && st.h >= GFX_H;
+    sdl_write_window_state(path.c_str(), st);
+}
+}  // namespace
+
 int be_open_display()
 {
     sdl_replay_start();
@@ -1013,6 +1119,12 @@ int be_open_display()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdl_name_the_app();
     if (!video_up) {
+        if (no_display_to_try()) {
+            // Said before SDL starts: its drivers would add lines of their
+            // own (a missing XDG_RUNTIME_DIR, say) and say less.
+            std::fprintf(stderr, "no display: set DISPLAY or WAYLAND_DISPLAY\n");
+            return -1;
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
             return -1;
@@ -1027,11 +1139,19 @@ int be_open_display()
     reset_state();
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, GFX_W, GFX_H};
-    const int s = pc_options.scale > 0 ? pc_options.scale : sdl_initial_scale(usable.w, usable.h);
+    // A scale asked for that the screen cannot hold gives way to the
+    // largest that it can.
+    const int fit = sdl_initial_scale(usable.w, usable.h);
+    int s = pc_options.scale > 0 ? pc_options.scale : fit;
+    if (s > fit) {
+        std::fprintf(stderr, "zumpek: scale %d does not fit the screen (%dx%d): the window opens at scale %d\n", s,
+                     usable.w, usable.h, fit);
+        s = fit;
+    }
+    WindowPlace place = remembered_place(GFX_W * s, GFX_H * s, usable);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (pc_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window = SDL_CreateWindow("Zum - Pek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              GFX_W * s, GFX_H * s, flags);
+    if (place.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("Zum - Pek", place.x, place.y, place.w, place.h, flags);
     if (!window || !SDL_GetWindowSurface(window)) {
         std::fprintf(stderr, "zumpek: cannot open a window: %s\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
@@ -1040,12 +1160,13 @@ int be_open_display()
         video_up = false;
         return -1;
     }
-    if (pc_options.fullscreen) {
+    if (place.fullscreen) {
         // Leaving full screen (Alt+Enter) gives the window it would have had.
         fullscreen = true;
-        saved_w = GFX_W * s;
-        saved_h = GFX_H * s;
-        saved_x = saved_y = (int)SDL_WINDOWPOS_CENTERED;
+        saved_w = place.w;
+        saved_h = place.h;
+        saved_x = place.x;
+        saved_y = place.y;
     }
     SDL_SetWindowMinimumSize(window, GFX_W, GFX_H);
     sdl_set_icon(window);
@@ -1060,7 +1181,7 @@ int be_open_display()
         window_reported = true;
         timeval tv;
         gettimeofday(&tv, nullptr);
-        std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", be_now_us() / 1000.0,
+        std::fprintf(stderr, "zumpek: window at %.1f ms (realtime %ld.%06ld)\n", (double)be_now_us() / 1000.0,
                      (long)tv.tv_sec, (long)tv.tv_usec);
     }
     return 0;
@@ -1070,6 +1191,7 @@ void be_close_display()
 {
     sdl_pads_quit();
     if (window) {
+        remember_window();
         release_keys();
         SDL_DestroyWindow(window);
     }

@@ -1,6 +1,12 @@
 // The game as a desktop citizen: its window class and icon, a quiet start
 // without a sound card, and fatal errors shown in a message box.
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -119,22 +125,30 @@ std::string sdl_error_box_text(const char* line)
     // code page 437), without the line's end.
     std::string out;
     for (const unsigned char* p = (const unsigned char*)line; *p; p++) {
-        unsigned c = *p < 0x80 ? *p : cp437_high[*p - 0x80];
-        if (c == '\r') continue;
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
+        if (*p == '\r') continue;
+        char u[4];
+        out.append(u, (size_t)utf8_encode(cp437_unicode(*p), u));
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out;
 }
+
+namespace {
+// SDL shows its message box in a child process of its own (on X11, and
+// through zenity elsewhere), and waits for it. Should the game be killed
+// meanwhile, the box must go with it: a child forked while a box is being
+// shown asks to be killed when its parent dies.
+volatile pid_t box_parent = 0;   // the game's pid while a box shows
+
+void box_child_dies_with_the_game()
+{
+    if (box_parent == 0) return;
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (getppid() != box_parent) _exit(1);   // the game died before the line above
+}
+}  // namespace
 
 void sdl_show_error(const char* line)
 {
@@ -144,5 +158,9 @@ void sdl_show_error(const char* line)
     // for no box.
     const char* off = std::getenv("ZUMPEK_NO_ERROR_BOX");
     if (off && *off && std::strcmp(off, "0") != 0) return;
+    static bool hooked = pthread_atfork(nullptr, nullptr, box_child_dies_with_the_game) == 0;
+    (void)hooked;
+    box_parent = getpid();
     message_box_fn(SDL_MESSAGEBOX_ERROR, "Zum - Pek", text.c_str(), sdl_window());
+    box_parent = 0;
 }

@@ -148,6 +148,26 @@ void sdl_set_message_box(SdlMessageBoxFn fn);   // tests; nullptr = SDL's own
 std::string sdl_error_box_text(const char* line);
 void sdl_show_error(const char* line);
 
+// ---- The window remembered between starts (sdl_window_state.cpp) ----
+// Size and position of the window (the one it had before full screen, when
+// it closed in full screen), and whether it was in full screen.
+struct SdlWindowState {
+    bool have_size, have_pos, fullscreen;
+    int w, h, x, y;
+};
+// $XDG_STATE_HOME/zumpek/window, by default ~/.local/state/zumpek/window;
+// empty when neither variable gives an absolute folder.
+std::string sdl_window_state_path();
+// False (and *s cleared) when the file is missing, not a regular file, over
+// 4 KB or not of this form.
+bool sdl_read_window_state(const char* path, SdlWindowState* s);
+// Replaces the file whole (a temporary file beside it, renamed), creating
+// its folders; false when it could not.
+bool sdl_write_window_state(const char* path, const SdlWindowState& s);
+// Whether enough of a window at x, y of w x h is on one of the screens
+// there are now to take hold of it.
+bool sdl_window_on_a_screen(int x, int y, int w, int h);
+
 // ---- Time standing still ----
 // Why the game's clock stands still: any of these stops it.
 enum { SDL_PAUSE_MINIMISED = 1, SDL_PAUSE_HIDDEN = 2, SDL_PAUSE_FOCUS = 4 };
@@ -155,6 +175,22 @@ int sdl_pause_reasons();
 // 0 under an X server without a window manager: the focus follows the
 // pointer there, and losing it pauses nothing.
 int sdl_focus_managed();
+
+// ---- The backend's clock ----
+// Real time as the backend reads it (microseconds, never going back) and
+// sleeps on it: key repeats, the time standing still, waits, presents and
+// the sound device's rest all follow it. A test puts a clock of its own in
+// its place: the waits then call `sleep_us` for the time they would sleep
+// (after looking at the events that came, without waiting for any), so the
+// test sets the time and nothing depends on the machine's speed. The game's
+// clock goes on from where it was at the change. {nullptr, nullptr}: the
+// machine's clock again.
+struct SdlClock {
+    long long (*now_us)();
+    void (*sleep_us)(long long us);
+};
+void sdl_set_clock(SdlClock c);
+long long sdl_real_us();   // the clock's time (without the time that stood still)
 
 // ---- Window state seen by tests and measurements ----
 SDL_Window* sdl_window();

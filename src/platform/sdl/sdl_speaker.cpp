@@ -46,8 +46,7 @@ long long rest_after = 1000000;
 
 long long real_now_us()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+    return sdl_real_us();
 }
 
 void apply_gain(int16_t* out, int n, int rate)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/web/web_internal.h"
 
 namespace {
@@ -80,16 +81,8 @@ void escape_into(std::string& out, unsigned ch)
     case '&': out += "&amp;"; return;
     default: break;
     }
-    if (ch < 0x80) {
-        out += (char)ch;
-    } else if (ch < 0x800) {
-        out += (char)(0xC0 | (ch >> 6));
-        out += (char)(0x80 | (ch & 0x3F));
-    } else {
-        out += (char)(0xE0 | (ch >> 12));
-        out += (char)(0x80 | ((ch >> 6) & 0x3F));
-        out += (char)(0x80 | (ch & 0x3F));
-    }
+    char u[4];
+    out.append(u, (size_t)utf8_encode(ch, u));
 }
 
 }  // namespace
