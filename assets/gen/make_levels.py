@@ -12,7 +12,8 @@ wall cells, so every corridor is exactly five cells wide, as wide as an
 actor, and actors turn only when their centre is in a room's middle.
 13 x 11 rooms make a board of 79 x 67 cells (553 x 469 pixels), left of the
 side panel and above the stock strip.  Each maze is mirror-symmetric, made
-from a random spanning tree with some extra passages and no dead ends.
+from a random spanning tree with some extra passages and no dead ends (but
+the pockets a plan asks for with `dead_end`).
 
 Before writing, every level is checked by walking the player over it with
 the game's own movement and eating rules: every dot must be eatable, every
@@ -43,7 +44,7 @@ LEVELS = [
          chasers=["chaser1.c8", "chaser2.c8", "chaser3.c8", "chaser1.c8", "chaser2.c8"],
          prey=["prey1.c8", "prey2.c8"]),
     dict(number=3, seed=37, extra=0.20, pen=0, trows=[5], tcols=[3], slots=3,
-         tile="wall3.cim", outline=12, bar_stock=5, chase_odds=10, flee_odds=3, bar_life=110,
+         tile="wall3.cim", outline=12, bar_stock=5, chase_odds=9, flee_odds=3, bar_life=110,
          chasers=["chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser1.c8", "chaser2.c8", "chaser3.c8"],
          prey=["prey2.c8", "prey1.c8"]),
     dict(number=4, seed=41, extra=0.18, pen=3, trows=[], tcols=[], slots=3,
@@ -51,11 +52,13 @@ LEVELS = [
          chasers=["chaser2.c8", "chaser1.c8", "chaser3.c8", "chaser2.c8"],
          prey=["prey1.c8", "prey2.c8"]),
     # The last level is clearly the hardest: seven chasers that follow the
-    # player eleven times in twelve, bars that stand only 60 frames, and
+    # player fifteen times in sixteen, bars that stand only 60 frames,
     # tunnels only at the sides (the pair through the top and bottom edges,
-    # tcols=[2], made it easier than level 4).
+    # tcols=[2], made it easier than level 4), a pocket beside each side
+    # tunnel of row 3, and the player starting at the bottom edge.
     dict(number=5, seed=53, extra=0.15, pen=5, trows=[3, 8], tcols=[], slots=2,
-         tile="wall5.cim", outline=13, bar_stock=3, chase_odds=12, flee_odds=2, bar_life=60,
+         dead_end=[((1, 3), (2, 3))], player_room=(6, 10),
+         tile="wall5.cim", outline=13, bar_stock=3, chase_odds=16, flee_odds=2, bar_life=60,
          chasers=["chaser1.c8", "chaser3.c8", "chaser2.c8", "chaser1.c8", "chaser3.c8",
                   "chaser2.c8", "chaser1.c8"],
          prey=["prey2.c8", "prey1.c8"]),
@@ -137,14 +140,18 @@ def build(plan):
 
     # passages the plan closes again (loops only: the maze stays one piece
     # and has no dead ends), to make a level harder without redrawing it
-    closed = {frozenset(e) for e in plan.get("close", [])}
+    # and "dead_end" passages, closed where the plan means a room with one way
+    # out: a pocket a chaser can corner the player in
+    closed = {frozenset(e) for e in plan.get("close", []) + plan.get("dead_end", [])}
+    pockets = {n for e in plan.get("dead_end", []) for n in e}
     assert closed <= edges - tree, "level %d: only extra passages can be closed" % plan["number"]
     kept = edges - closed
     for n in half:
         d = sum(1 for e in kept if n in e)
         if n[0] == 6 and frozenset(((5, n[1]), n)) in kept:
             d += 1
-        assert d + tunnel_exits(n) >= 2, "level %d: closing makes a dead end at %s" % (plan["number"], n)
+        assert d + tunnel_exits(n) >= (1 if n in pockets else 2), \
+            "level %d: closing makes a dead end at %s" % (plan["number"], n)
 
     # mirror
     def mirror(n):
@@ -210,7 +217,8 @@ def build(plan):
 
     # bar slots: pairs of mirrored passages, away from the pen, the start and
     # the tunnels
-    banned = set(pen) | {PLAYER_ROOM, (6, PEN_ROW + 1)}
+    player_room = plan.get("player_room", PLAYER_ROOM)
+    banned = set(pen) | {player_room, (6, PEN_ROW + 1)}
     cands = sorted((tuple(sorted(e)) for e in edges
                     if not (set(e) & banned) and max(n[0] for n in e) <= 5),
                    key=lambda e: (e[0], e[1]))
@@ -234,7 +242,7 @@ def build(plan):
     assert len(slots) == 2 * plan["slots"], "not enough places for slots"
 
     # actors
-    player = centre(*PLAYER_ROOM) + ("Left",)
+    player = centre(*player_room) + ("Left",)
     chasers = []
     n = len(plan["chasers"])
     if pen:
