@@ -1,12 +1,16 @@
-"""Figures of the browser build, printed: the download's size, the time
-from page load to the title's first frame, the renderer's CPU at the menu
-and in play against a page that only redraws a 640x480 canvas every 55 ms,
-frame pacing over a minute of play, and the length of the death sweep's
-short notes.
+"""Figures of the browser build, printed: the download's size (every file
+the page loads), the time from navigation to the title's first frame
+(local, and over a slow link with the files served compressed), the
+renderer's CPU at the menu, in play and in steered play with the touch
+controls shown, against a page that only redraws a 640x480 canvas every
+55 ms, frame pacing over a minute of play, and the length of the death
+sweep's short notes.
 
     usage: web_bench.py WEB_DIR [SECONDS_OF_PLAY]
 """
+import functools
 import gzip
+import http.server
 import os
 import re
 import statistics
@@ -15,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-from browser import Browser, Server  # noqa: E402
+from browser import Browser, Quiet, Server  # noqa: E402
 
 REFERENCE_PAGE = """<!doctype html><html><body style="margin:0;background:#000">
 <canvas id="c" width="640" height="480"></canvas><script>
@@ -89,13 +93,87 @@ def cpu_over(browser, seconds):
     return 100 * renderer / wall, 100 * sum(used.values()) / wall
 
 
+class Gzipped(Server):
+    """A static server that sends files gzip-compressed to a browser that
+    accepts it, as a production server would."""
+
+    def __init__(self, root):
+        handler = functools.partial(GzipHandler, directory=root)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.port = self.httpd.server_address[1]
+        import threading
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+
+class GzipHandler(Quiet):
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
+            return super().send_head()
+        with open(path, "rb") as f:
+            body = gzip.compress(f.read(), 9)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        import io
+        return io.BytesIO(body)
+
+
+def steering(start, end):
+    """Keys that start a game and steer it round and round."""
+    keys = ["%d:KeyX" % (start - 10)]
+    arrows = ["ArrowLeft", "ArrowUp", "ArrowRight", "ArrowDown"]
+    t = start
+    while t < end:
+        keys.append("%d:Enter" % t)
+        for i in range(60):
+            keys.append("%d:%s" % (t + 4 + 3 * i, arrows[(i // 5) % 4]))
+        t += 200
+    return ",".join(keys)
+
+
+def steered_cpu(server, seconds=15):
+    """Steered play with sound on a touch screen, the touch controls shown,
+    beside the reference page measured in the same way right before."""
+    for label, url in (("reference page, touch screen", None),
+                       ("zumpek, steered play, touch controls", "index.html?test=1")):
+        b = Browser(800, 600)
+        try:
+            b.page("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            b.page("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=1, mobile=True)
+            if url is None:
+                ref_dir = tempfile.mkdtemp(prefix="zumpek-ref-page-")
+                with open(os.path.join(ref_dir, "index.html"), "w") as f:
+                    f.write(REFERENCE_PAGE)
+                ref = Server(ref_dir)
+                b.goto(ref.url("index.html"))
+                time.sleep(2)
+                r, t = cpu_over(b, seconds)
+                ref.close()
+            else:
+                b.goto(server.url(url))
+                b.wait_for("Module.zumpek && Module.zumpek.tickNow > 5", 30, "the title")
+                b.js("Module.zumpek.addKeys(%r)" % steering(40, 40 + int((seconds + 20) * 18.2)))
+                b.wait_for("Module.zumpek.tickNow > 100", 60, "play")
+                shown = b.js("document.body.classList.contains('touch')")
+                r, t = cpu_over(b, seconds)
+                label += "" if shown else " (NOT shown)"
+                label += ", audio %s" % b.js("Module.zumpek.audioState()")
+            print("  %-45s renderer %5.1f%%  all of Chromium %5.1f%%" % (label + ":", r, t))
+        finally:
+            b.close()
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     web = sys.argv[1]
     play_s = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
 
-    print("== download ==")
+    print("== download (every file the page loads, first visit) ==")
     raw = packed = 0
     # Everything a first visit fetches: the page, its files (their names
     # carry a hash of their contents), the worker, the manifest and icons.
@@ -114,16 +192,26 @@ def main():
         f.write(REFERENCE_PAGE)
     ref_server = Server(ref_dir)
     try:
-        print("== page load to the title's first frame (headless Chromium, 5 loads) ==")
-        times = []
-        for _ in range(5):
-            b = Browser(800, 600)
+        print("== navigation to the title's first frame (headless Chromium, 5 loads each) ==")
+        for label, link in (("local", None), ("1.6 Mbit/s, 150 ms round trips, gzip", (150, 1.6e6))):
+            times = []
+            srv = Server(web) if link is None else Gzipped(web)
             try:
-                b.goto(server.url("index.html"))
-                times.append(b.wait_for("Module.zumpek && Module.zumpek.firstFrameAt", 30, "a first frame"))
+                for _ in range(5):
+                    b = Browser(800, 600)
+                    try:
+                        if link:
+                            b.page("Network.enable")
+                            b.page("Network.emulateNetworkConditions", offline=False, latency=link[0],
+                                   downloadThroughput=link[1] / 8, uploadThroughput=link[1] / 8)
+                        b.goto(srv.url("index.html"))
+                        times.append(b.wait_for("window.Module && Module.zumpek && Module.zumpek.firstFrameAt",
+                                                60, "a first frame"))
+                    finally:
+                        b.close()
             finally:
-                b.close()
-        print("  median %.0f ms (%s)" % (statistics.median(times), ", ".join("%.0f" % t for t in times)))
+                srv.close()
+            print("  %-38s median %.0f ms (%s)" % (label, statistics.median(times), ", ".join("%.0f" % t for t in times)))
 
         print("== CPU, per cent of one core, over 15 s ==")
         b = Browser(800, 600)
@@ -136,7 +224,7 @@ def main():
             b.close()
         b = Browser(800, 600)
         try:
-            b.goto(server.url("index.html?test=1&keys=20:KeyX,400:Enter"))
+            b.goto(server.url("index.html?test=1&soundlog=1&keys=20:KeyX,400:Enter"))   # the log: the death sweep below
             b.wait_for("Module.zumpek.tickNow > 60", 30, "the menu")
             r, t = cpu_over(b, 15)
             print("  zumpek at the menu:                           renderer %5.1f%%  all of Chromium %5.1f%%" % (r, t))
@@ -146,6 +234,7 @@ def main():
             w0 = time.time()
             r, t = cpu_over(b, 15)
             print("  zumpek in play (sound on):                    renderer %5.1f%%  all of Chromium %5.1f%%" % (r, t))
+            steered_cpu(server)
             if play_s > 15:
                 time.sleep(play_s - 15)
             p1 = b.js("Module.zumpek.pace()")

@@ -121,7 +121,7 @@ class Pictures(unittest.TestCase):
 
     def test_moments_match_the_headless_pictures(self):
         ref, _ = headless(self.KEYS, [t for t, _ in self.MOMENTS])
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         s = Server(WEB)
         try:
             p = Page(b)
@@ -138,7 +138,7 @@ class Pictures(unittest.TestCase):
 
     def test_the_picture_is_scaled_by_whole_numbers_with_crisp_pixels(self):
         ref, _ = headless([], [40])
-        b = Browser(1400, 1100)   # room for twice 640x480, not three times
+        b = Browser(1280, 1100)   # the largest 4:3 size that fits is twice 640x480
         s = Server(WEB)
         try:
             p = Page(b)
@@ -164,7 +164,7 @@ class Keys(unittest.TestCase):
 
     def test_browser_repeats_and_held_keys_over_a_focus_loss_move_nothing(self):
         ref, _ = headless([(40, "Down")], [60])
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         s = Server(WEB)
         try:
             p = Page(b)
@@ -200,7 +200,7 @@ class Scores(unittest.TestCase):
         keys = [(50, "Enter"), (90, "Esc"), (110, "y"), (130, "Space"),
                 (150, "w"), (151, "e"), (152, "b"), (153, "Enter"),
                 (200, "Down"), (201, "Down"), (202, "Enter")]
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         s = Server(WEB)
         try:
             p = Page(b)
@@ -222,7 +222,7 @@ class Hidden(unittest.TestCase):
     speaker is silent."""
 
     def test_a_hidden_page_loses_no_time_and_no_life(self):
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         s = Server(WEB)
         try:
             p = Page(b)
@@ -283,10 +283,10 @@ class Sound(unittest.TestCase):
         _, log = headless(keys, [1200], sound=True)
         chomps, death = chomps_in(log), first_death_in(log)
         self.assertTrue(chomps and death, "the headless run has no chomp or no death")
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         s = Server(WEB)
         try:
-            b.goto(page_url(s, keys))
+            b.goto(page_url(s, keys) + "&soundlog=1")
             b.wait_for("Module.zumpek.toneLog.some(function (e) { return e[1] === 2000; })", 90,
                        "a death's sweep")
             b.wait_for("Module.zumpek.toneLog.length > 0 && (function (l) { var i = l.findIndex("
@@ -348,7 +348,7 @@ class Leaving(unittest.TestCase):
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
         finally:
             shutil.rmtree(tmp, ignore_errors=True)
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         s = Server(WEB)
         try:
             b.goto(page_url(s, keys) + ("&remove=" + remove if remove else ""))

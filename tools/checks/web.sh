@@ -16,4 +16,6 @@ bash tools/web/build.sh "$ROOT/build-web"
 python3 tests/web/browser_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" \
   "$ROOT/build-web/native/data"
 python3 tests/web/store_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
+python3 tests/web/input_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
+python3 tests/web/page_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
 echo "web: ok"

@@ -26,7 +26,7 @@ done
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 echo "== native tools and data ($NATIVE) =="
 cmake --preset web-native -B "$NATIVE" >/dev/null
-cmake --build "$NATIVE" -j "$JOBS" --target data zumpek-headless zumpek-icon >/dev/null
+cmake --build "$NATIVE" -j "$JOBS" --target data zumpek-headless zumpek-icon icons >/dev/null
 
 echo "== the page, through em++ ($WASM) =="
 cmake --preset web -B "$WASM" -DZUMPEK_NATIVE_DIR="$NATIVE" >/dev/null
@@ -41,6 +41,11 @@ mkdir -p "$STAGE"
 cp "$WASM"/stage/index.{html,js,wasm,data} "$STAGE/"
 
 echo "== files to serve ($OUT) =="
+# The page's own styles and scripts (shell.html names them) and its favicon.
+for f in page.css page.js touch.js gamepad.js audio_worklet.js; do
+  cp "$ROOT/src/platform/web/$f" "$STAGE/$f"
+done
+cp "$NATIVE/icons/32/org.zumpek.Zumpek.png" "$STAGE/favicon.png"
 # Beside the page: the service worker, the manifest and its icons (the
 # player's sprite). Every file but the page, the worker and the manifest
 # then gets a hash of its contents in its name (tools/web/hash_names.py).

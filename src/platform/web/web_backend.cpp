@@ -1,7 +1,7 @@
 // The browser backend: the page's monotonic clock, waits that yield to the
 // browser (Asyncify keeps the game's loops as they are), the framebuffer
 // drawn into a canvas once per display frame, DOM key events into the BIOS
-// buffer, the speaker through WebAudio, and the end of the run shown in the
+// buffer, the speaker's changes to WebAudio, and the end of the run shown in the
 // page. The JavaScript half is web_glue.js; this file holds the logic.
 #include <emscripten.h>
 
@@ -15,7 +15,6 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/pc_core.h"
-#include "platform/synth.h"
 #include "platform/web/web_internal.h"
 #include "platform/web/web_store.h"
 
@@ -28,8 +27,6 @@ EM_JS(int, web_tick, (int tick), { return Module.zumpek.tick(tick); });
 EM_JS(int, web_paused, (), { return Module.zumpek.paused() ? 1 : 0; });
 EM_JS(void, web_frame, (const void* pixels, const int* rects, int n),
       { Module.zumpek.frame(pixels, rects, n); });
-EM_JS(int, web_audio_rate, (), { return Module.zumpek.audioRate(); });
-EM_JS(void, web_audio_feed, (const float* samples, int n), { Module.zumpek.audioFeed(samples, n); });
 EM_JS(void, web_audio_stop, (), { Module.zumpek.audioStop(); });
 EM_JS(void, web_tone, (double t_ms, int hz), { Module.zumpek.tone(t_ms, hz); });
 EM_JS(void, web_end, (int status, const char* html), { Module.zumpek.end(status, UTF8ToString(html)); });
@@ -144,52 +141,8 @@ void drain_keys()
 }
 
 // ---- Sound ----
-// The speaker's changes are rendered here, on the game's thread, as the
-// game's time passes, and the samples go to the page's audio worklet, which
-// keeps a short buffer ahead of the sound card.
-SpeakerQueue tones;
-SpeakerSynth synth;
-bool audio_on = false;
-unsigned speaker_now = 0;      // the tone programmed, for an audio start later
-double cursor_us = 0;          // emulated time of the next sample to render
-int16_t pcm[4096];
-float pcmf[4096];
-
-bool audio_busy()
-{
-    return audio_on && (synth.on || synth.env > 0 || synth.lp != 0 || synth.dc_y != 0 || synth.has_next ||
-                        tones.head.load() != tones.tail.load());
-}
-
-void feed_audio(long long now)
-{
-    if (!audio_on) {
-        int rate = web_audio_rate();
-        if (rate <= 0) return;
-        synth.init(rate);
-        tones.clear();
-        audio_on = true;
-        cursor_us = (double)now;
-        tones.push(SpeakerEvent{now, speaker_now});
-    }
-    // After a stall the lost part is skipped; its changes still apply in order.
-    if (now - cursor_us > 250000.0) cursor_us = (double)now - 250000.0;
-    for (;;) {
-        int n = (int)(((double)now - cursor_us) * synth.rate / 1e6);
-        if (n < 64) return;
-        if (n > 4096) n = 4096;
-        bool was_silent = !audio_busy();
-        synth.render(tones, pcm, n, cursor_us);
-        cursor_us += n * 1e6 / synth.rate;
-        if (was_silent) {
-            bool all_zero = true;
-            for (int i = 0; i < n && all_zero; i++) all_zero = pcm[i] == 0;
-            if (all_zero) continue;   // silence: the worklet plays it by running dry
-        }
-        for (int i = 0; i < n; i++) pcmf[i] = pcm[i] / 32768.0f;
-        web_audio_feed(pcmf, n);
-    }
-}
+// The speaker's changes go to the page as they happen, with their time; the
+// page's audio worklet renders them (web_glue.js, audio_worklet.js).
 
 // ---- Frame pacing, for measurements ----
 // A frame ends in a wait for the next BIOS tick. The page reads these
@@ -243,7 +196,6 @@ void wait_for(long long t_us, int wake_on_key)
         now = be_now_us();
         kb_update(now);
         present();
-        feed_audio(now);
         // The page may hold the time still (hidden, or a test's stop) at the
         // moment the clock reached it: nothing goes on until it runs again.
         if (web_paused()) {
@@ -259,8 +211,6 @@ void wait_for(long long t_us, int wake_on_key)
             long long s = pc_tick_start_us(next_tick);
             if (s < wake) wake = s;
         }
-        // While a tone sounds the worklet is fed often enough to stay ahead.
-        if (audio_busy() && wake > now + 15000) wake = now + 15000;
         const bool tick_wait = t_us == pc_tick_start_us(pc_ticks_at(t_us));
         web_sleep_until(web_replay_page_ms(wake), wake_on_key ? 0 : tick_wait ? 1 : 2);
     }
@@ -308,14 +258,11 @@ void be_present_now() { present(); }
 
 void be_speaker(long long t_us, unsigned hz)
 {
-    speaker_now = hz;
     web_tone(t_us / 1000.0, (int)hz);
-    if (audio_on) tones.push(SpeakerEvent{t_us, hz});
 }
 
 void be_shutdown()
 {
     present();
-    if (audio_on) web_audio_stop();
-    audio_on = false;
+    web_audio_stop();
 }

@@ -53,14 +53,15 @@ Module.zumpek = (function () {
   // timer set from a timer, which the browser stretches to 4 ms. Other
   // timed waits (2: delays, the speaker's end, the retrace) must keep their
   // length, since each counts from the end of the one before: they sleep on
-  // a timer to their end give or take half a millisecond and yield through
-  // messages, which are neither clamped nor delayed, for whatever is left.
-  // That rest is spun here, on the page's side, so the game is resumed
-  // once, at its time; the timer is set from a message, never nested in
-  // another timer, so that no clamp stretches it.
-  var SPIN_MS = 0.5;                    // at most this much of a timed wait is spun
+  // a timer rounded up to their end, set from a message so that it is never
+  // nested in another timer and clamped; a timer that comes short yields
+  // through messages, which are neither clamped nor delayed, for the rest.
+  // Nothing is spun: a wake-up a millisecond late keeps a run of waits at
+  // its length (the game counts a caller back within 2 ms as back on time),
+  // and the audio worklet plays each speaker change at its own time.
   var sleeps = 0;
   Z.sleep = function (until, precise) {
+    audioFlush();
     return new Promise(function (resolve) {
       var timer = 0;
       Z.wakeFn = function () {
@@ -77,8 +78,8 @@ Module.zumpek = (function () {
         if (e.data !== id) return;
         var left = until - Z.clock();
         if (left <= 0) { Z.wake(); return; }
-        if (!timer && left > SPIN_MS) {
-          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.ceil(left - SPIN_MS));
+        if (!timer) {
+          timer = setTimeout(function () { channel.port2.postMessage(id); }, Math.ceil(left));
           return;
         }
         channel.port2.postMessage(id);
@@ -90,7 +91,8 @@ Module.zumpek = (function () {
   // ---- Keys ----
   // Keys the browser would act on that the game uses: kept from scrolling,
   // navigating or moving the focus.
-  var kept = /^(Arrow|Page|Home$|End$|Space$|Backspace$|Tab$|Enter$|Escape$|F([1-9]|10)$|Numpad|Key|Digit|Insert$|Delete$)/;
+  // Tab is left to the browser, so that focus reaches the page's buttons.
+  var kept = /^(Arrow|Page|Home$|End$|Space$|Backspace$|Enter$|Escape$|F([1-9]|10)$|Numpad|Key|Digit|Insert$|Delete$)/;
   var swallowed = {};
   function mods(e) {
     var g = function (k) { return e.getModifierState ? e.getModifierState(k) : false; };
@@ -98,9 +100,20 @@ Module.zumpek = (function () {
            (g('CapsLock') ? 16 : 0) | (g('NumLock') ? 32 : 0);
   }
   function push(ev) { Z.events.push(ev); Z.wake(); }
+  // A focused button takes Enter and Space for itself; the name field
+  // (touch.js) turns what is typed into key presses through its input
+  // events, so printable keys typed into it are not counted twice.
+  function leftToPage(e) {
+    var t = e.target;
+    if (!t || t.nodeType !== 1) return false;
+    if (t.tagName === 'BUTTON') return /^(Enter|NumpadEnter|Space)$/.test(e.code);
+    if (t.tagName === 'INPUT') return e.isComposing || e.key === 'Unidentified' || e.key.length === 1;
+    return false;
+  }
   function keydown(e) {
     if (Z.ended) return;
     Z.audioStart();
+    if (leftToPage(e)) return;
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
       swallowed[e.code] = true;
       e.preventDefault();
@@ -113,11 +126,27 @@ Module.zumpek = (function () {
   }
   function keyup(e) {
     if (swallowed[e.code]) { delete swallowed[e.code]; e.preventDefault(); return; }
+    if (leftToPage(e)) return;
     push([2, e.code, '', 0]);
   }
   window.addEventListener('keydown', keydown, true);
   window.addEventListener('keyup', keyup, true);
   window.addEventListener('blur', function () { swallowed = {}; push([3, '', '', 0]); });
+
+  // The touch controls, pads and the name field press and let go of keys by
+  // their KeyboardEvent.code, as the keyboard does; the game repeats a held
+  // one in its own time. Page scripts that watch a device once a frame put
+  // their function in Module.inputPolls.
+  Z.press = function (code, key) {
+    if (Z.ended) return;
+    Z.audioStart();
+    push([1, code, key === undefined ? keyText(code) : key, 0]);
+  };
+  Z.release = function (code) { push([2, code, '', 0]); };
+  function pollInput() {
+    var polls = Module.inputPolls;
+    if (polls) for (var i = 0; i < polls.length; i++) polls[i](Z);
+  }
 
   Z.nextEvent = function (code, codeLen, key, keyLen, modsPtr) {
     if (Z.paused()) return 0;           // no input while the time stands still
@@ -155,7 +184,9 @@ Module.zumpek = (function () {
   if (Z.test && params.get('stop')) Z.stopAt = parseInt(params.get('stop'), 10);
   Z.tick = function (tick) {             // at every wait
     if (origin < 0) origin = performance.now();
+    audioFlush();
     audioRest();
+    pollInput();
     Z.tickNow = tick;
     while (Z.script.length && Z.script[0].tick <= tick) {
       var k = Z.script.shift();
@@ -179,7 +210,13 @@ Module.zumpek = (function () {
   };
 
   // ---- Picture ----
+  // The canvas holds the picture at a whole multiple k of 640x480 (page.js
+  // sets its size by the window's). At k = 1 the changed rectangles go
+  // straight into it; above, they go into a 640x480 canvas first and are
+  // copied k times enlarged, pixel for pixel, and the page scales that
+  // smoothly to its last, fractional size.
   var canvas = null, ctx2d = null, image = null, imageBuf = null, imagePtr = 0;
+  var src = null, srcCtx = null;
   var pending = [];
   Z.rafId = 0;
   function draw() {
@@ -192,16 +229,41 @@ Module.zumpek = (function () {
       imageBuf = HEAPU8.buffer;
       image = new ImageData(new Uint8ClampedArray(imageBuf, imagePtr, 640 * 480 * 4), 640, 480);
     }
-    for (var i = 0; i < pending.length; i += 4)
-      ctx2d.putImageData(image, 0, 0, pending[i], pending[i + 1], pending[i + 2], pending[i + 3]);
+    var k = Math.max(1, Math.round(canvas.width / 640)), i;
+    if (k === 1) {
+      for (i = 0; i < pending.length; i += 4)
+        ctx2d.putImageData(image, 0, 0, pending[i], pending[i + 1], pending[i + 2], pending[i + 3]);
+    } else {
+      if (!src) {
+        src = document.createElement('canvas');
+        src.width = 640;
+        src.height = 480;
+        srcCtx = src.getContext('2d', { alpha: false });
+      }
+      ctx2d.imageSmoothingEnabled = false;
+      for (i = 0; i < pending.length; i += 4) {
+        var x = pending[i], y = pending[i + 1], w = pending[i + 2], h = pending[i + 3];
+        srcCtx.putImageData(image, 0, 0, x, y, w, h);
+        ctx2d.drawImage(src, x, y, w, h, x * k, y * k, w * k, h * k);
+      }
+    }
     pending = [];
-    if (!Z.frames) Z.firstFrameAt = performance.now();   // since the page began to load
+    if (!Z.frames) {
+      Z.firstFrameAt = performance.now();   // since the page began to load
+      if (Module.onFirstFrame) Module.onFirstFrame();
+    }
     Z.frames++;
   }
   Z.frame = function (pixels, rects, n) {
     if (imagePtr !== pixels) { imagePtr = pixels; image = null; }
     if (pending.length > 256) pending = [0, 0, 640, 480];
     else for (var i = 0; i < n * 4; i++) pending.push(HEAP32[(rects >> 2) + i]);
+    if (!Z.rafId) Z.rafId = requestAnimationFrame(draw);
+  };
+  // The canvas was resized (and so cleared): all of it again.
+  Z.redraw = function () {
+    if (!imagePtr) return;
+    pending = [0, 0, 640, 480];
     if (!Z.rafId) Z.rafId = requestAnimationFrame(draw);
   };
   Z.toggleFullscreen = function () {
@@ -211,70 +273,64 @@ Module.zumpek = (function () {
   };
 
   // ---- Sound ----
-  // The worklet keeps the samples it is sent in a queue and plays them a
-  // short buffer late; it runs dry into silence and fills its buffer again
-  // before the next sound. Its counts reach the page while it plays, not
-  // through silences.
-  var worklet = [
-    'class Speaker extends AudioWorkletProcessor {',
-    '  constructor() { super(); this.q = []; this.off = 0; this.have = 0; this.filling = true;',
-    '    this.played = 0; this.peak = 0; this.under = 0; this.n = 0; this.toldPlayed = 0; this.toldUnder = 0;',
-    '    this.port.onmessage = (e) => { if (e.data === "clear") { this.q = []; this.off = 0; this.have = 0; this.filling = true; return; }',
-    '      this.q.push(e.data); this.have += e.data.length;',
-    '      if (this.have > sampleRate * 0.3) { while (this.have > sampleRate * 0.08) { this.have -= this.q[0].length - this.off; this.q.shift(); this.off = 0; } } }; }',
-    '  process(inputs, outputs) { const out = outputs[0][0]; let i = 0;',
-    '    if (this.filling && this.have >= sampleRate * 0.05) this.filling = false;',
-    '    while (!this.filling && i < out.length && this.q.length) { const b = this.q[0];',
-    '      const k = Math.min(out.length - i, b.length - this.off);',
-    '      for (let j = 0; j < k; j++) { const v = b[this.off + j]; out[i + j] = v; if (v !== 0) { this.played++; const a = Math.abs(v); if (a > this.peak) this.peak = a; } }',
-    '      i += k; this.off += k; this.have -= k; if (this.off >= b.length) { this.q.shift(); this.off = 0; } }',
-    '    if (i < out.length) { out.fill(0, i); if (!this.filling) { this.filling = true; if (this.have === 0 && this.played) this.under++; } }',
-    '    if (++this.n % 40 === 0 && (this.played !== this.toldPlayed || this.under !== this.toldUnder)) {',
-    '      this.toldPlayed = this.played; this.toldUnder = this.under;',
-    '      this.port.postMessage({ played: this.played, peak: this.peak, underruns: this.under }); }',
-    '    return true; } }',
-    'registerProcessor("zumpek-speaker", Speaker);',
-  ].join('\n');
-  var actx = null, node = null, rate = 0;
+  // The audio worklet (audio_worklet.js) renders the speaker itself from its
+  // changes, which go to it in one message per wait of the game's, and only
+  // when the tone changed: nothing is sent while the tone holds or is
+  // silent. The context rests 3 s after the last change (its tail has long
+  // died away) and wakes with the next. The log of changes is kept only
+  // when a test asks for it.
+  var actx = null, node = null, ready = false;
+  var changes = [], lastHz = 0, lastChange = 0;
+  var keepLog = Z.test && params.has('soundlog');
+  Z.workletUrl = 'audio_worklet.js';
   Z.audioStart = function () {
-    if (actx || Z.ended || !window.AudioContext) { if (actx && actx.state === 'suspended' && !document.hidden) actx.resume(); return; }
-    actx = new AudioContext({ latencyHint: 'interactive' });
+    if (actx || Z.ended || !window.AudioContext) { if (actx && actx.state === 'suspended' && !document.hidden && lastHz) actx.resume(); return; }
+    // A render quantum of 1024 frames where the browser offers it (23 ms
+    // at 44.1 kHz, within the worklet's lead) wakes the audio thread an
+    // eighth as often as the usual 128.
+    actx = new AudioContext({ latencyHint: 'interactive', renderSizeHint: 1024 });
     if (!actx.audioWorklet) return;       // not a secure context: no sound
-    var url = URL.createObjectURL(new Blob([worklet], { type: 'application/javascript' }));
-    actx.audioWorklet.addModule(url).then(function () {
+    actx.audioWorklet.addModule(Z.workletUrl).then(function () {
       node = new AudioWorkletNode(actx, 'zumpek-speaker', { numberOfInputs: 0, outputChannelCount: [1] });
       node.port.onmessage = function (e) { Z.audioStats = e.data; };
       node.connect(actx.destination);
-      rate = actx.sampleRate;
+      ready = true;
+      lastChange = performance.now();
+      if (lastHz) changes.push(Z.clock(), lastHz);   // a tone already sounding
       if (document.hidden) actx.suspend();
       Z.wake();
     }).catch(function () {});
   };
-  Z.audioRate = function () { return rate; };
+  Z.audioRate = function () { return ready ? actx.sampleRate : 0; };
   Z.audioState = function () { return actx ? actx.state : 'none'; };
-  // A context left running plays silence at the sound card's rate; after a
-  // while without sound it rests, and the next sound wakes it.
-  var lastFeed = 0;
-  Z.audioFeed = function (ptr, n) {
-    if (!node) return;
-    lastFeed = performance.now();
-    if (actx.state === 'suspended' && !document.hidden && !Z.paused()) actx.resume();
-    node.port.postMessage(HEAPF32.slice(ptr >> 2, (ptr >> 2) + n));
-  };
+  function audioFlush() {
+    if (!changes.length) return;
+    if (ready) {
+      if (actx.state === 'suspended' && !document.hidden && !Z.paused()) actx.resume();
+      node.port.postMessage({ c: changes, now: Z.clock() });
+    }
+    changes = [];
+  }
   function audioRest() {
-    if (node && actx.state === 'running' && performance.now() - lastFeed > 2000) actx.suspend();
+    if (ready && !lastHz && actx.state === 'running' && performance.now() - lastChange > 3000) actx.suspend();
   }
   Z.audioPause = function (hidden) {
     if (!actx) return;
-    if (hidden) { actx.suspend(); if (node) node.port.postMessage('clear'); }
-    else actx.resume();
+    if (hidden) { actx.suspend(); changes = []; if (node) node.port.postMessage('clear'); }
+    else if (lastHz) actx.resume();
   };
   Z.audioStop = function () {
     if (node) node.disconnect();
     if (actx) actx.close();
-    node = null; rate = 0;
+    node = null; ready = false;
   };
-  Z.tone = function (t, hz) { if (rate) Z.toneLog.push([t, hz]); };
+  Z.tone = function (t, hz) {
+    lastHz = hz;
+    if (!ready) return;
+    lastChange = performance.now();
+    changes.push(t, hz);
+    if (keepLog) Z.toneLog.push([t, hz]);
+  };
 
   // ---- Scores in the browser's storage: web_store.js ----
 
