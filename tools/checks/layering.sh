@@ -146,5 +146,5 @@ done < <(find . -name CMakeLists.txt -not -path './build*' | sort)
 # No circle between the files either (x.h and x.cpp taken as one piece).
 python3 "$HERE/include_cycles.py" src | sed 's/^/  includes: /' || bad=1
 
-[ $bad -eq 0 ] && echo "layering: ok (no include points up, no cycle, the platform sees no game header)"
+[ $bad -eq 0 ] && echo "layering: ok (every include within its folder's link lines, no cycle, the platform sees no game header)"
 exit $bad
