@@ -1,5 +1,6 @@
 // The level compiler: the binary layout it writes, the round trip through
-// dump, the sources it refuses, and the check of playable and broken levels.
+// dump, the sources it refuses, and the check of playable and broken levels
+// (from the tool, and in memory as the designer runs it).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "level_check.h"
+#include "level_format.h"
 #include "level_rate.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -472,3 +475,45 @@ TEST_F(LevelTool, RateRefusesWhatItCannotPlay) {
 }
 
 }  // namespace
+
+// The proof on a level's bytes, as the browser's designer runs it: the same
+// lines as the tool prints, each with the cell the designer marks, and the
+// world left empty for the next change.
+TEST_F(LevelTool, CheckOfBytesGivesEachFailureItsCell) {
+    write_data_files();
+    const std::string data = std::filesystem::current_path().string();
+    struct Case { const char* name; std::string source; int col, row; const char* says; };
+    const Case cases[] = {
+        {"dot in a drop cell", with_cell(good_source, 23, 6, '.'), 23, 6, "a dot in the drop cell"},
+        {"slot end open", with_cell(good_source, 17, 12, ' '), 17, 13, "its band ends in cell (17, 12)"},
+        {"prey on a wall", with_line(good_source, "prey prey1.c8 21 15 Left", "prey prey1.c8 22 15 Left"), 22, 15,
+         "of its block is a wall"},
+        {"odds of 0", with_line(good_source, "chase_odds 4", "chase_odds 0"), -1, -1, "chase odds 0"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LevelData level;
+        std::string error;
+        ASSERT_TRUE(parse_level_source(k.source, level, error)) << error;
+        std::vector<LevelProblem> problems;
+        int n = check_level_bytes(write_level_bin(level), "nivel1.bin", data, problems);
+        ASSERT_EQ(n, static_cast<int>(problems.size()));
+        ASSERT_GE(n, 1);
+        bool found = false;
+        for (const LevelProblem& p : problems)
+            if (p.text.find(k.says) != std::string::npos) {
+                found = true;
+                EXPECT_EQ(p.col, k.col) << p.text;
+                EXPECT_EQ(p.row, k.row) << p.text;
+            }
+        EXPECT_TRUE(found) << problems[0].text;
+        EXPECT_EQ(maze, nullptr);   // what the loader allocated is freed
+        EXPECT_EQ(wall_tile, nullptr);
+    }
+    LevelData good;
+    std::string error;
+    ASSERT_TRUE(parse_level_source(good_source, good, error)) << error;
+    std::vector<LevelProblem> none;
+    EXPECT_EQ(check_level_bytes(write_level_bin(good), "nivel1.bin", data, none), 0);
+    EXPECT_TRUE(none.empty()) << none[0].text;
+}

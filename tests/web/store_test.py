@@ -197,7 +197,7 @@ class Offline(unittest.TestCase):
 
     def test_a_reload_with_no_network_plays_and_an_update_replaces_every_changed_file(self):
         site = Site()
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         tmp = tempfile.mkdtemp(prefix="zumpek-build-b-")
         try:
             version_a, files_a = sw_files(site.dir)
@@ -272,7 +272,7 @@ class TwoTabs(unittest.TestCase):
 
     def both_names_kept(self, without_locks):
         site = Site()
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         try:
             if without_locks:
                 b.page("Page.addScriptToEvaluateOnNewDocument", source=self.NO_LOCKS)
@@ -339,7 +339,7 @@ class ExportImport(unittest.TestCase):
     def test_export_and_import_round_trip_and_bad_imports_are_refused(self):
         site = Site()
         tmp = tempfile.mkdtemp(prefix="zumpek-export-")
-        a = Browser(1000, 700)
+        a = Browser(640, 600)
         try:
             a.goto(game_url(site, entry_keys("web") + [(158, "Enter")], 200))
             Page(a).wait_stopped("the entry made")
@@ -363,7 +363,7 @@ class ExportImport(unittest.TestCase):
             self.assertEqual(sorted(exported), sorted(before))
         finally:
             a.close()
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         try:
             b.goto(game_url(site, extra="&stay=1"))
             ready(b)
@@ -435,7 +435,7 @@ class Replays(unittest.TestCase):
     def test_a_game_recorded_in_the_page_replays_headless(self):
         site = Site()
         tmp = tempfile.mkdtemp(prefix="zumpek-rec-")
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         try:
             b.goto(game_url(site, entry_keys("rec") + [(158, "Enter"), (200, "Enter")], 260))
             Page(b).wait_stopped("a second game under way")
@@ -482,7 +482,7 @@ class Replays(unittest.TestCase):
         with open(os.path.join(REPLAYS, name), "rb") as f:
             data = f.read()
         site = Site({name: data})
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         try:
             b.goto(site.url("index.html?test=1&replay=" + name))
             b.wait_for("Module.zumpek.watching", 30, "the replay playing")
@@ -531,7 +531,7 @@ class Replays(unittest.TestCase):
             data = f.read()
         tmp = tempfile.mkdtemp(prefix="zumpek-bad-")
         site = Site({"damaged.zrp": damaged(data), "foreign.zrp": foreign(data)})
-        b = Browser(1000, 700)
+        b = Browser(640, 600)
         try:
             cases = [("the address names a damaged file", "damaged.zrp", "cannot be watched: it is damaged or truncated"),
                      ("the address names a missing file", "gone.zrp", "could not be loaded (404"),

@@ -18,4 +18,5 @@ python3 tests/web/browser_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/
 python3 tests/web/store_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
 python3 tests/web/input_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
 python3 tests/web/page_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
+python3 tests/web/editor_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data" "$ROOT/build-web/native/bin/zumpek-level" "$ROOT"
 echo "web: ok"

@@ -32,11 +32,27 @@ namespace {
 
 enum { BOARD_COLS_MAX = 79, BOARD_ROWS_MAX = 67, DOT_LINES_MAX = 20 };
 
+// The cell a failure's line names first, or (-1, -1) for a line about the
+// level as a whole: the designer marks the failure there.
+void first_cell(const std::string& what, int& col, int& row) {
+    col = row = -1;
+    size_t at = what.find("cell (");
+    if (at == std::string::npos) return;
+    int c = 0, r = 0;
+    if (std::sscanf(what.c_str() + at, "cell (%d, %d)", &c, &r) == 2) {
+        col = c;
+        row = r;
+    }
+}
+
 struct Report {
-    std::string path;
+    std::vector<LevelProblem>* problems;
     int failures = 0;
     void fail(const std::string& what) {
-        std::printf("%s: %s\n", path.c_str(), what.c_str());
+        LevelProblem p;
+        p.text = what;
+        first_cell(what, p.col, p.row);
+        problems->push_back(p);
         failures++;
     }
 };
@@ -420,37 +436,18 @@ void check_pen(Report& rep) {
 
 }  // namespace
 
-int check_level(const std::string& path, const std::string& data_dir_arg) {
-    Report rep{path};
-    std::string bytes;
-    {
-        std::ifstream f(path, std::ios::binary);
-        if (!f) {
-            rep.fail("cannot be read");
-            return 1;
-        }
-        std::stringstream ss;
-        ss << f.rdbuf();
-        bytes = ss.str();
-    }
+static int check_level_in(const std::string& bytes, const std::string& name, const std::vector<std::string>& dirs,
+                   std::vector<LevelProblem>& problems) {
+    Report rep{&problems};
     LevelData l;
     std::string error;
     if (!read_level_bin(bytes, l, error)) {
         rep.fail(error);
-        return 1;
+        return rep.failures;
     }
-    // Where the files it names are looked for: the directory given, or else
-    // the level's own, then the player's directory and the installed data
-    // under it, as the game reads them.
-    std::vector<std::string> dirs;
-    if (!data_dir_arg.empty()) {
-        dirs.push_back(data_dir_arg);
-    } else {
-        std::string own = fs::path(path).parent_path().string();
-        dirs.push_back(own.empty() ? "." : own);
-        std::error_code ec;
-        for (const std::string& d : {hl_player_dir(), hl_installed_data_dir(ZP_DATA_FROM_BIN)})
-            if (!d.empty() && fs::is_directory(d, ec) && !fs::equivalent(d, dirs[0], ec)) dirs.push_back(d);
+    if (dirs.empty()) {
+        rep.fail("no data directory to look for the files it names");
+        return rep.failures;
     }
     std::string data_dir = dirs[0];
     for (size_t i = 1; i < dirs.size(); i++) data_dir += (i + 1 == dirs.size() ? " or " : ", ") + dirs[i];
@@ -461,7 +458,7 @@ int check_level(const std::string& path, const std::string& data_dir_arg) {
     };
 
     // The name gives the file number; the tag must be that number's.
-    std::string base = lower(fs::path(path).filename().string());
+    std::string base = lower(name);
     int number = 0;
     if (base.size() == 10 && base.compare(0, 5, "nivel") == 0 && base[5] >= '1' && base[5] <= '5' &&
         base.compare(6, 4, ".bin") == 0)
@@ -513,7 +510,8 @@ int check_level(const std::string& path, const std::string& data_dir_arg) {
     int status = run_loader(bytes, number, tile_path, printed);
     if (status != 0 && status != 255) {
         rep.fail("the game refuses the level: " + printed);
-        return 1;
+        world_free_level();
+        return rep.failures;
     }
     // The wall tile is loaded last: when only it fails, the level itself is
     // in place and the searches can still run.
@@ -521,11 +519,52 @@ int check_level(const std::string& path, const std::string& data_dir_arg) {
 
     if (has_door != 0) check_pen(rep);
     check_dots(rep);
+    // What the loader allocated goes back: the designer proves a level at
+    // every change.
+    world_free_level();
+    return rep.failures;
+}
 
-    if (rep.failures) return 1;
+int check_level(const std::string& path, const std::string& data_dir_arg) {
+    std::string bytes;
+    {
+        std::ifstream f(path, std::ios::binary);
+        if (!f) {
+            std::printf("%s: cannot be read\n", path.c_str());
+            return 1;
+        }
+        std::stringstream ss;
+        ss << f.rdbuf();
+        bytes = ss.str();
+    }
+    // Where the files it names are looked for: the directory given, or else
+    // the level's own, then the player's directory and the installed data
+    // under it, as the game reads them.
+    std::vector<std::string> dirs;
+    if (!data_dir_arg.empty()) {
+        dirs.push_back(data_dir_arg);
+    } else {
+        std::string own = fs::path(path).parent_path().string();
+        dirs.push_back(own.empty() ? "." : own);
+        std::error_code ec;
+        for (const std::string& d : {hl_player_dir(), hl_installed_data_dir(ZP_DATA_FROM_BIN)})
+            if (!d.empty() && fs::is_directory(d, ec) && !fs::equivalent(d, dirs[0], ec)) dirs.push_back(d);
+    }
+    std::vector<LevelProblem> problems;
+    check_level_in(bytes, fs::path(path).filename().string(), dirs, problems);
+    for (const LevelProblem& p : problems) std::printf("%s: %s\n", path.c_str(), p.text.c_str());
+    if (!problems.empty()) return 1;
+    LevelData l;
+    std::string error;
+    read_level_bin(bytes, l, error);
     int dots = 0;
     for (uint8_t c : l.grid) dots += c == CELL_DOT;
     std::printf("%s: ok: %dx%d cells, %d dots all reachable, %d chasers, %d prey\n", path.c_str(), l.cols, l.rows,
                 dots, static_cast<int>(l.chasers.size()), static_cast<int>(l.prey.size()));
     return 0;
+}
+
+int check_level_bytes(const std::string& bytes, const std::string& name, const std::string& data_dir,
+                      std::vector<LevelProblem>& problems) {
+    return check_level_in(bytes, name, {data_dir}, problems);
 }

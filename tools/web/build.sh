@@ -54,3 +54,4 @@ ICONS=$WASM/icons
 "$NATIVE/bin/zumpek-icon" "$NATIVE/data/sprites.c8" 0 "$ICONS" zumpek 192 512
 for size in 192 512; do cp "$ICONS/$size/zumpek.png" "$STAGE/icon-$size.png"; done
 python3 "$ROOT/tools/web/hash_names.py" "$STAGE" "$OUT"
+JOBS=$JOBS bash "$ROOT/tools/web/build_editor.sh" "$OUT"   # the level designer (editor.html) beside the game

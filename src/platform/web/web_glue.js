@@ -334,6 +334,46 @@ Module.zumpek = (function () {
 
   // ---- Scores in the browser's storage: web_store.js ----
 
+  // ---- A level from the designer (editor.html) ----
+  // With ?try the page plays the levels the designer left in the player's
+  // storage (KEEP/try) in place of the shipped ones, as the desktop game
+  // reads the player's directory before its data; Exit Game goes back to
+  // the designer. Only level names, only regular files of a level's size.
+  Z.trying = params.has('try');
+  var DIR = '/zumpek', KEEP = '/keep';   // as web_store.js keeps them
+  // Called by web_store.js once the storage is loaded, before the game starts.
+  Z.tryLevels = function () {
+    var dir = KEEP + '/try', names = [];
+    try { names = FS.readdir(dir); } catch (e) { return; }
+    names.forEach(function (n) {
+      if (!/^nivel[1-5]\.bin$/i.test(n)) return;
+      try {
+        var st = FS.stat(dir + '/' + n);
+        if (!FS.isFile(st.mode) || st.size > 65536) return;
+        FS.writeFile(DIR + '/' + n.toLowerCase(), FS.readFile(dir + '/' + n));
+      } catch (e) { /* left as shipped */ }
+    });
+  };
+  // Leaving for the designer once the scores are in storage, with the
+  // storage's connection closed: a page torn down in the middle of a write,
+  // or one left holding the database, can keep the next page from opening it.
+  function backToDesigner() {
+    if (Z.saving > 0) { setTimeout(backToDesigner, 20); return; }
+    var db = IDBFS.dbs && IDBFS.dbs[KEEP];
+    if (db) { db.close(); delete IDBFS.dbs[KEEP]; }
+    location.replace('editor.html');
+  }
+  if (Z.trying) {
+    var back = document.createElement('a');
+    back.href = 'editor.html';
+    back.addEventListener('click', function (e) { e.preventDefault(); backToDesigner(); });
+    back.id = 'back';
+    back.textContent = 'Back to the designer';
+    back.style.color = '#ccc';
+    var bar = document.getElementById('bar');
+    if (bar) bar.appendChild(back);
+  }
+
   // ---- Measurements ----
   var pacePtr = 0;
   Z.paceAt = function (p) { pacePtr = p; };
@@ -353,6 +393,18 @@ Module.zumpek = (function () {
     document.getElementById('stage').hidden = true;
     end.hidden = false;
     document.getElementById('again').focus();
+    // From the designer: back to it, or, when the game refused the level,
+    // the game's line first and a way back beside "Play again".
+    // (Once the program has wound down, outside its exit.)
+    if (Z.trying && status === 0) setTimeout(backToDesigner, 50);
+    else if (Z.trying) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = 'Back to the designer';
+      b.addEventListener('click', backToDesigner);
+      end.appendChild(b);
+      b.focus();
+    }
   };
   return Z;
 })();

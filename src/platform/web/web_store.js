@@ -34,9 +34,14 @@
   }
 
   // ---- Storage ----
+  Z.saving = 0;              // writes to storage under way
   function sync(load) {
+    if (!load) Z.saving++;
     return new Promise(function (resolve) {
-      FS.syncfs(load, function (err) { resolve(!err); });
+      FS.syncfs(load, function (err) {
+        if (!load) Z.saving--;
+        resolve(!err);
+      });
     });
   }
   function exists(path) {
@@ -171,6 +176,7 @@
         withLock(function () { writeFile(KEEP + '/score.scr', data); }, true).catch(function () {});
       };
       FS.chdir(DIR);
+      if (Z.trying) Z.tryLevels();   // a level from the designer in place of a shipped one
       // Test: a data file taken away, to see the game's own error.
       var gone = Z.test && params.get('remove');
       if (gone && /^[a-z0-9]+\.[a-z0-9]+$/.test(gone)) { try { FS.unlink(DIR + '/' + gone); } catch (e) {} }
