@@ -112,9 +112,12 @@ fi
 if grep -rlE '#include\s*"platform/(sdl|headless|web)/' $(printf 'src/%s ' "${FOLDERS[@]}") | grep -vE '^src/shell/[a-z_]*main\.cpp$'; then
   echo "game code includes a backend (files above)"; bad=1
 fi
-# The browser backend: only it includes emscripten, and it includes no game header.
-if grep -rlE '#include\s*[<"]emscripten' src tools tests --include='*.cpp' --include='*.h' | grep -v '^src/platform/web/'; then
-  echo "emscripten included outside src/platform/web/ (files above)"; bad=1
+# The browser backend: only it includes emscripten in the game's sources,
+# and it includes no game header. The level designer's entry points
+# (tools/web/editor/) are a browser program of their own.
+if grep -rlE '#include\s*[<"]emscripten' src tools tests --include='*.cpp' --include='*.h' |
+   grep -vE '^(src/platform/web/|tools/web/editor/)'; then
+  echo "emscripten included outside src/platform/web/ and tools/web/editor/ (files above)"; bad=1
 fi
 if grep -rlE '#include\s*"(state|board|shell|ui|files|play|actors|scores|sound|platform/(sdl|headless))/' src/platform/web; then
   echo "the browser backend includes game or other backend headers (files above)"; bad=1
