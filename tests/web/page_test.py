@@ -230,15 +230,18 @@ class StrictPolicy(unittest.TestCase):
 
 
 def steering(start, end):
-    """A key script that starts games and steers them round, then answers
-    whatever comes (Enter), again and again."""
+    """A key script that starts games and steers them left and right, then
+    answers whatever comes (Enter), again and again. The menu ignores Left
+    and Right and starts on New Game, so wherever a slow machine's timing
+    puts these keys, Enter never picks another entry (Up and Down, there,
+    can reach Exit Game)."""
     keys = []
-    arrows = ["ArrowLeft", "ArrowUp", "ArrowRight", "ArrowDown"]
+    arrows = ["ArrowLeft", "ArrowRight"]
     t = start
     while t < end:
         keys.append("%d:Enter" % t)
         for i in range(60):
-            keys.append("%d:%s" % (t + 4 + 3 * i, arrows[(i // 5) % 4]))
+            keys.append("%d:%s" % (t + 4 + 3 * i, arrows[(i // 5) % 2]))
         t += 200
     return ",".join(keys)
 
