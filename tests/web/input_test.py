@@ -44,12 +44,12 @@ class Touch(unittest.TestCase):
     """A game played by touch alone: the pad and a swipe steer, the buttons
     drop a bar, pause, abandon, and the name field types a name.
 
-    Drawing level 1's board takes the page real time while the game's
-    clock runs, so play in the page may run a tick or a few behind the
-    headless run (see browser_test.py). The test finds that offset from the
-    picture at a stop before the first step, and compares the table at the
-    end with a headless run whose keys are moved by it; in play it checks
-    the keys the game was given, and that play moves, pauses and goes on."""
+    The page's game time counts only its waits (browser_test.page_url), so
+    play should be tick for tick the headless run's; the test still finds
+    the offset from the picture at a stop before the first step, and
+    compares the table at the end with a headless run whose keys are moved
+    by it; in play it checks the keys the game was given, and that play
+    moves, pauses and goes on."""
 
     def rect(self, b, selector):
         return b.js("(function(){var r=document.querySelector(%r).getBoundingClientRect();"
@@ -184,7 +184,7 @@ class Gamepad(unittest.TestCase):
         # Down twice (D-pad, then the stick), Enter: "View High Scores";
         # Esc back to the menu; Up: "Options"... compared as pictures.
         # Each picture is taken well after its input, when the menu or the
-        # table has settled (their animations run in real time here).
+        # table has settled.
         keys = [(60, "Down"), (80, "Down"), (100, "Enter"), (130, "Esc"), (215, "Up")]
         shots = [75, 95, 120, 210, 230]
         ref, _ = bt.headless(keys, shots)

@@ -143,7 +143,7 @@ class Errors(unittest.TestCase):
 
     def message(self, b):
         return b.wait_for("(function(){var m=document.getElementById('msg');"
-                          "return m.className === 'error' && !m.hidden && m.textContent;})()", 30, "a message")
+                          "return m.className === 'error' && !m.hidden && m.textContent;})()", 120, "a message")
 
     def test_a_page_opened_as_a_file_says_it_needs_a_web_server(self):
         b = Browser(800, 600)
@@ -156,7 +156,11 @@ class Errors(unittest.TestCase):
             b.close()
 
     def test_a_missing_file_is_named(self):
-        for gone in ("index.wasm", "index.data"):
+        for kind in ("wasm", "data"):
+            # The built file's name carries its content's hash.
+            gone = [f for f in os.listdir(bt.WEB) if f.startswith("index.") and f.endswith("." + kind)]
+            self.assertEqual(len(gone), 1, gone)
+            gone = gone[0]
             with self.subTest(missing=gone):
                 tmp = tempfile.mkdtemp(prefix="zumpek-web-")
                 try:
@@ -209,9 +213,12 @@ class StrictPolicy(unittest.TestCase):
             b.page("Page.addScriptToEvaluateOnNewDocument", source=(
                 "window.refused = []; document.addEventListener('securitypolicyviolation',"
                 " function (e) { window.refused.push(e.violatedDirective + ' ' + e.blockedURI); });"))
-            b.goto("http://127.0.0.1:%d/index.html?test=1&soundlog=1&keys=20:KeyX,50:Enter" % httpd.server_address[1])
-            b.wait_for("Module.zumpek && Module.zumpek.tickNow > 120", 60, "play")
-            b.wait_for("Module.zumpek.audioStats.played > 0", 20, "sound from the worklet")
+            # The game's time by its waits (browser_test.page_url), so that
+            # New Game at tick 50 finds the menu however slow the machine.
+            b.goto("http://127.0.0.1:%d/index.html?test=1&waitclock=1&soundlog=1&keys=20:KeyX,50:Enter"
+                   % httpd.server_address[1])
+            b.wait_for("Module.zumpek && Module.zumpek.tickNow > 120", 180, "play")
+            b.wait_for("Module.zumpek.audioStats.played > 0", 120, "sound from the worklet")
             self.assertTrue(b.js("Module.zumpek.toneLog.length > 0"))
             self.assertGreater(b.js("Module.zumpek.frames"), 10)
             self.assertEqual(b.js("window.refused"), [])
@@ -223,15 +230,18 @@ class StrictPolicy(unittest.TestCase):
 
 
 def steering(start, end):
-    """A key script that starts games and steers them round, then answers
-    whatever comes (Enter), again and again."""
+    """A key script that starts games and steers them left and right, then
+    answers whatever comes (Enter), again and again. The menu ignores Left
+    and Right and starts on New Game, so wherever a slow machine's timing
+    puts these keys, Enter never picks another entry (Up and Down, there,
+    can reach Exit Game)."""
     keys = []
-    arrows = ["ArrowLeft", "ArrowUp", "ArrowRight", "ArrowDown"]
+    arrows = ["ArrowLeft", "ArrowRight"]
     t = start
     while t < end:
         keys.append("%d:Enter" % t)
         for i in range(60):
-            keys.append("%d:%s" % (t + 4 + 3 * i, arrows[(i // 5) % 4]))
+            keys.append("%d:%s" % (t + 4 + 3 * i, arrows[(i // 5) % 2]))
         t += 200
     return ",".join(keys)
 
@@ -248,9 +258,9 @@ class Memory(unittest.TestCase):
         try:
             ticks = int((self.SECONDS + 30) * 18.2)
             b.goto(s.url("index.html?test=1"))
-            b.wait_for("Module.zumpek && Module.zumpek.tickNow > 10", 30, "the title")
+            b.wait_for("Module.zumpek && Module.zumpek.tickNow > 10", 120, "the title")
             b.js("Module.zumpek.addKeys(%r)" % steering(40, ticks))
-            b.wait_for("Module.zumpek.tickNow > 300", 60, "play")
+            b.wait_for("Module.zumpek.tickNow > 300", 180, "play")
 
             def heap():
                 b.page("HeapProfiler.enable")

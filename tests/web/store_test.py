@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, first_difference, png_rgb  # noqa: E402
 from browser_test import Page, code_of, headless  # noqa: E402
 import browser_test  # noqa: E402
+from input_test import game_picture  # noqa: E402
 
 WEB, HEADLESS, DATA = (sys.argv[1:4] + [None] * 3)[:3] if __name__ == "__main__" else (None, None, None)
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -82,7 +83,9 @@ class Site:
 
 
 def game_url(site, keys=(), stop=None, extra=""):
-    q = "index.html?test=1"
+    # The game's time counts only its waits (see browser_test.page_url), so
+    # that keys by tick find the same screens however slowly the page draws.
+    q = "index.html?test=1&waitclock=1"
     if keys:
         q += "&keys=" + ",".join("%d:%s" % (t, code_of(n)) for t, n in keys)
     if stop is not None:
@@ -164,7 +167,7 @@ def import_table(b, data, name="table.scr"):
 
 
 def ready(b):
-    b.wait_for("window.Module && Module.zumpek && Module.zumpek.frames > 0 && !!Module.zumpek.storeLock", 30,
+    b.wait_for("window.Module && Module.zumpek && Module.zumpek.frames > 0 && !!Module.zumpek.storeLock", 120,
                "the game's first frame")
 
 
@@ -203,7 +206,7 @@ class Offline(unittest.TestCase):
             version_a, files_a = sw_files(site.dir)
             b.goto(game_url(site))
             ready(b)
-            b.wait_for("!!navigator.serviceWorker.controller", 30,
+            b.wait_for("!!navigator.serviceWorker.controller", 120,
                        "the service worker in control")
             want = len(files_a) + 3
             b.wait_for("caches.open('zumpek-%s').then(function (c) { return c.keys(); })"
@@ -218,10 +221,10 @@ class Offline(unittest.TestCase):
             p = Page(b)
             b.goto(game_url(site, [(50, "Enter")], 40))
             p.wait_stopped("the menu with no network")
-            self.assertIsNone(first_difference(p.picture(), menu[40]), "the menu offline")
+            self.assertIsNone(first_difference(game_picture(b), menu[40]), "the menu offline")
             p.resume(90)
             p.wait_stopped("level 1 with no network")
-            level = p.picture()
+            level = game_picture(b)
             self.assertIsNotNone(first_difference(level, menu[40]), "the level did not start offline")
             self.assertEqual(b.js("Module.zumpek.ended"), False)
 
@@ -233,20 +236,23 @@ class Offline(unittest.TestCase):
             out = os.path.join(tmp, "out")
             subprocess.run([sys.executable, HASH_NAMES, stage, out], check=True, stdout=subprocess.DEVNULL)
             version_b, files_b = sw_files(out)
-            old_js = [f for f in files_a if f.endswith(".js")]
-            new_js = [f for f in files_b if f.endswith(".js")]
-            self.assertNotEqual(old_js, new_js)
+            # The changed script and the page's loader, which names it, have
+            # new names; the other scripts keep theirs.
+            old_js = [f for f in files_a if f.endswith(".js") and f not in files_b]
+            new_js = [f for f in files_b if f.endswith(".js") and f not in files_a]
+            self.assertTrue(new_js and len(old_js) == len(new_js), (old_js, new_js))
             site.fill(out)
             site.offline = False
             site.paths = []
             b.page("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
                    uploadThroughput=-1)
             b.goto(game_url(site))
-            b.wait_for("window.Module && Module.zumpek && Module.zumpek.frames > 0", 30, "the new build's game")
+            b.wait_for("window.Module && Module.zumpek && Module.zumpek.frames > 0", 120, "the new build's game")
             loaded = b.js("performance.getEntriesByType('resource').map(function (e) {"
                           " return e.name.split('/').pop().split('?')[0]; })")
             script = b.js("Array.from(document.scripts).map(function (s) { return s.src.split('/').pop(); })")
-            self.assertIn(new_js[0], script)
+            for f in new_js:
+                self.assertIn(f, script)
             self.assertFalse(set(old_js) & set(loaded + script + site.paths), "an old file was loaded")
             # The new worker takes over and keeps only the new build.
             b.wait_for("caches.keys().then(function (k) { window.__caches = k; }), "
@@ -295,8 +301,8 @@ class TwoTabs(unittest.TestCase):
                 r = b.call("Runtime.evaluate", session=other, expression=expr, returnByValue=True)
                 return r.get("result", {}).get("value")
 
-            Page(b).wait_stopped("tab A at its name entry", 60)
-            end = time.time() + 60
+            Page(b).wait_stopped("tab A at its name entry")
+            end = time.time() + 120
             while not in_b("!!(window.Module && Module.zumpek && Module.zumpek.stopped)"):
                 self.assertLess(time.time(), end, "tab B never reached its name entry")
                 time.sleep(0.1)
@@ -304,8 +310,8 @@ class TwoTabs(unittest.TestCase):
             go = "Module.zumpek.addKeys('158:Enter'); Module.zumpek.resume(300)"
             b.js(go)
             in_b(go)
-            b.wait_for("Module.zumpek.saves >= 1", 20, "tab A's entry stored")
-            end = time.time() + 20
+            b.wait_for("Module.zumpek.saves >= 1", 120, "tab A's entry stored")
+            end = time.time() + 120
             while not in_b("Module.zumpek.saves >= 1"):
                 self.assertLess(time.time(), end, "tab B's entry never stored")
                 time.sleep(0.1)
@@ -343,14 +349,14 @@ class ExportImport(unittest.TestCase):
         try:
             a.goto(game_url(site, entry_keys("web") + [(158, "Enter")], 200))
             Page(a).wait_stopped("the entry made")
-            a.wait_for("Module.zumpek.saves >= 1", 20, "the entry stored")
+            a.wait_for("Module.zumpek.saves >= 1", 120, "the entry stored")
             before = stored(a)
             best = [n for n in before if n.startswith("replays/best-")]
             self.assertEqual(len(best), 1, sorted(before))
             a.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=tmp)
             a.js("document.getElementById('store-export').click()")
             path = os.path.join(tmp, "zumpek-scores.zip")
-            end = time.time() + 20
+            end = time.time() + 120
             while not os.path.exists(path):
                 self.assertLess(time.time(), end, "no export downloaded")
                 time.sleep(0.1)
@@ -398,7 +404,7 @@ class ExportImport(unittest.TestCase):
             node = b.page("DOM.querySelector", nodeId=doc, selector="#store-import")["nodeId"]
             b.page("DOM.setFileInputFiles", nodeId=node, files=[path])
             b.wait_for("window.Module && Module.zumpek && Module.zumpek.lastMessage &&"
-                       " Module.zumpek.lastMessage.indexOf('Imported') === 0", 30, "the page started again")
+                       " Module.zumpek.lastMessage.indexOf('Imported') === 0", 120, "the page started again")
             ready(b)
             self.assertEqual(sorted(kept_files(stored(b))), sorted(kept_files(exported)))
             self.assertEqual(kept_files(stored(b)), kept_files(exported))
@@ -439,18 +445,18 @@ class Replays(unittest.TestCase):
         try:
             b.goto(game_url(site, entry_keys("rec") + [(158, "Enter"), (200, "Enter")], 260))
             Page(b).wait_stopped("a second game under way")
-            b.wait_for("Module.zumpek.saves >= 1", 20, "the entry stored")
+            b.wait_for("Module.zumpek.saves >= 1", 120, "the entry stored")
             # Downloaded from the panel: the run so far and the best game.
             b.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=tmp)
             b.js("document.getElementById('store-open').click()")
-            b.wait_for("document.querySelectorAll('#store-list li').length >= 2", 20, "the replays listed")
+            b.wait_for("document.querySelectorAll('#store-list li').length >= 2", 120, "the replays listed")
             with open(os.path.join(tempfile.gettempdir(), "zumpek-replays-panel.png"), "wb") as f:
                 f.write(b.screenshot())
             b.js("Array.from(document.querySelectorAll('#store-list li button')).filter(function (x) {"
                  " return x.textContent === 'Download'; }).forEach(function (x) { x.click(); })")
             want = ["zumpek-" + n.split("/")[1] for n in sorted(stored(b)) if n.startswith("replays/")]
             self.assertEqual(len(want), 2, want)
-            end = time.time() + 20
+            end = time.time() + 120
             while not all(os.path.exists(os.path.join(tmp, n)) for n in want):
                 self.assertLess(time.time(), end, "downloads missing: %s" % os.listdir(tmp))
                 time.sleep(0.1)
@@ -485,21 +491,27 @@ class Replays(unittest.TestCase):
         b = Browser(640, 600)
         try:
             b.goto(site.url("index.html?test=1&replay=" + name))
-            b.wait_for("Module.zumpek.watching", 30, "the replay playing")
+            b.wait_for("Module.zumpek.watching", 120, "the replay playing")
             self.assertIn("Space pauses", b.js("Module.zumpek.lastMessage"))
             if fast:
-                # Right held runs it fast.
+                # Right held runs it fast: BIOS ticks against the page's
+                # real time, both read by the page at each of the game's
+                # waits until the end (a slow machine skips ticks, so the
+                # rate holds however slowly it draws).
+                b.js("(function (Z) { var tick = Z.tick; Z.seen = []; Z.tick = function (k) {"
+                     " if (!Z.replayState) Z.seen[Z.seen.length ? 1 : 0] = [k, performance.now()];"
+                     " return tick(k); }; })(Module.zumpek)")
                 b.key("ArrowRight", "ArrowRight")
-                t0, w0 = b.js("Module.zumpek.tickNow"), time.time()
-                b.wait_for("Module.zumpek.replayState", 90, "the end of the replay")
-                ticks = b.js("Module.zumpek.tickNow") - t0
-                self.assertGreater(ticks / (time.time() - w0), 18.2 * 2, "Right held did not run it fast")
+                b.wait_for("Module.zumpek.replayState", 300, "the end of the replay")
+                (k0, t0), (k1, t1) = b.js("Module.zumpek.seen")
+                self.assertGreater((k1 - k0) / ((t1 - t0) / 1000.0), 18.2 * 2, "Right held did not run it fast")
                 b.key("ArrowRight", "ArrowRight", down=False)
             else:
                 # Space pauses: the time stands still.
-                b.wait_for("Module.zumpek.tickNow > 30", 30, "the replay under way")
+                b.wait_for("Module.zumpek.tickNow > 30", 120, "the replay under way")
                 b.key("Space", " ", " ")
                 b.key("Space", " ", down=False)
+                b.wait_for("Module.zumpek.pausedBy.replay", 120, "the replay paused")
                 b.pump(0.3)
                 t = b.js("Module.zumpek.tickNow")
                 time.sleep(1.0)
@@ -510,17 +522,18 @@ class Replays(unittest.TestCase):
             self.assertEqual(b.js("Module.zumpek.replayState.status"), 0, b.js("Module.zumpek.replayState.line"))
             self.assertIn("ends as recorded", b.js("Module.zumpek.lastMessage"))
             if not fast:
+                b.wait_for("!Module.zumpek.rafId", 120, "the last frame drawn")
                 b.pump(0.3)
                 with open(ref, "rb") as f:
                     want = png_rgb(f.read())
-                self.assertIsNone(first_difference(Page(b).picture(), want), "the last picture")
+                self.assertIsNone(first_difference(game_picture(b), want), "the last picture")
             with open(os.path.join(tempfile.gettempdir(), "zumpek-replay-end-%s.png" % name[:-4]), "wb") as f:
                 f.write(b.screenshot())
             # Esc goes back to the game.
             b.key("Escape", "Escape")
             b.key("Escape", "Escape", down=False)
             b.wait_for("location.search.indexOf('replay') < 0 && window.Module && Module.zumpek &&"
-                       " Module.zumpek.frames > 0 && !Module.zumpek.watching", 30, "the game again")
+                       " Module.zumpek.frames > 0 && !Module.zumpek.watching", 120, "the game again")
         finally:
             b.close()
             site.close()
@@ -555,7 +568,7 @@ class Replays(unittest.TestCase):
             node = b.page("DOM.querySelector", nodeId=doc, selector="#store-watch")["nodeId"]
             b.page("DOM.setFileInputFiles", nodeId=node, files=[path])
             b.wait_for("Module.zumpek.lastMessage && Module.zumpek.lastMessage.indexOf('broken.zrp cannot be watched')"
-                       " >= 0", 10, "the refusal")
+                       " >= 0", 120, "the refusal")
             self.assertFalse(b.js("Module.zumpek.watching || false"))
             # A sound one dropped on the page: the page starts again with it.
             b.js("(function () { var d = new DataTransfer();"
@@ -563,7 +576,7 @@ class Replays(unittest.TestCase):
                  " 'dropped.zrp')); window.dispatchEvent(new DragEvent('drop', { dataTransfer: d,"
                  " bubbles: true, cancelable: true })); })()" % json.dumps(base64.b64encode(data).decode()))
             b.wait_for("window.Module && Module.zumpek && Module.zumpek.watching &&"
-                       " Module.zumpek.watchName === 'dropped.zrp'", 30, "the dropped replay playing")
+                       " Module.zumpek.watchName === 'dropped.zrp'", 120, "the dropped replay playing")
         finally:
             b.close()
             site.close()

@@ -13,10 +13,28 @@ if ! have; then
 fi
 python3 tests/web/hash_names_test.py
 bash tools/web/build.sh "$ROOT/build-web"
-python3 tests/web/browser_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" \
-  "$ROOT/build-web/native/data"
-python3 tests/web/store_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
-python3 tests/web/input_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
-python3 tests/web/page_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data"
-python3 tests/web/editor_test.py "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data" "$ROOT/build-web/native/bin/zumpek-level" "$ROOT"
+TESTS="browser_test store_test input_test page_test editor_test"
+run() {
+  local extra=()
+  # The designer's tests also build and check levels with zumpek-level.
+  [ "$1" = editor_test ] && extra=("$ROOT/build-web/native/bin/zumpek-level" "$ROOT")
+  python3 "tests/web/$1.py" "$ROOT/build-web" "$ROOT/build-web/native/bin/zumpek-headless" "$ROOT/build-web/native/data" \
+    "${extra[@]}"
+}
+# Each file drives Chromiums of its own on ports of its own, so with cores to
+# spare (nproc counts those this run may use) they run side by side, the
+# memory test's minutes of play beside the rest.
+if [ "$(nproc)" -ge 4 ]; then
+  logs=$(mktemp -d)
+  for t in $TESTS; do run "$t" >"$logs/$t.log" 2>&1 & echo $! >"$logs/$t.pid"; done
+  bad=""
+  for t in $TESTS; do
+    wait "$(cat "$logs/$t.pid")" || bad="$bad $t"
+    cat "$logs/$t.log"
+  done
+  rm -rf "$logs"
+  if [ -n "$bad" ]; then echo "web: failed:$bad"; exit 1; fi
+else
+  for t in $TESTS; do run "$t"; done
+fi
 echo "web: ok"

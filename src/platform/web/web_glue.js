@@ -28,8 +28,14 @@ Module.zumpek = (function () {
   // and the program's start-up take no time of the game's, as on a PC
   // whose program starts at once (and as in the headless backend).
   var origin = -1;
+  // Test flag `waitclock`: the game's time counts only its waits, as in
+  // zumpek-headless, so each BIOS tick finds the game where the headless
+  // run has it however long this machine takes to draw (waits still last
+  // their length in real time).
+  var waitsOnly = Z.test && params.has('waitclock'), waited = 0;
   Z.clock = function () {
     if (origin < 0) return 0;
+    if (waitsOnly) return waited;
     return (Z.paused() ? Z.pausedAt : performance.now()) - Z.pausedTotal - origin;
   };
   Z.setPaused = function (why, on) {
@@ -71,6 +77,11 @@ Module.zumpek = (function () {
         resolve();
       };
       if (Z.paused() || !(until < Infinity)) return;   // until the time runs again (or an event)
+      if (waitsOnly) {
+        timer = setTimeout(function () { timer = 0; if (until > waited) waited = until; Z.wake(); },
+                           Math.max(0, Math.ceil(until - waited)));
+        return;
+      }
       if (precise < 2) { timer = setTimeout(Z.wake, Math.max(0, Math.ceil(until - Z.clock()))); return; }
       // A message of an earlier sleep, still on its way, is not this one's.
       var id = ++sleeps;
