@@ -274,10 +274,10 @@ class Playing(unittest.TestCase):
             draw_small_level(d)
             level_bin = bytes(d.download("#export-bin", "nivel1.bin"))
             # The page's own test keys: New Game at tick 50, stop at 55.
-            d.open("?playargs=" + "test%3D1%26keys%3D50%3AEnter%26stop%3D55")
+            d.open("?playargs=" + "test%3D1%26waitclock%3D1%26keys%3D50%3AEnter%26stop%3D55")
             d.click("#play")
             d.b.wait_for("location.pathname.endsWith('/index.html') && window.Module && Module.zumpek &&"
-                         " Module.zumpek.stopped && !Module.zumpek.rafId", 60, "the game stopped at tick 55")
+                         " Module.zumpek.stopped && !Module.zumpek.rafId", 300, "the game stopped at tick 55")
             d.b.pump(0.05)
             self.assertTrue(d.js("Module.zumpek.trying"))
             r = d.js("(function(){var r=document.getElementById('screen').getBoundingClientRect();"
@@ -302,16 +302,16 @@ class Playing(unittest.TestCase):
         d = Designer(1280, 1100)   # the game's picture at twice 640x480
         try:
             draw_small_level(d)
-            d.open("?playargs=" + "test%3D1%26keys%3D40%3AArrowUp%2C41%3AEnter%2C60%3AKeyY")
+            d.open("?playargs=" + "test%3D1%26waitclock%3D1%26keys%3D40%3AArrowUp%2C41%3AEnter%2C60%3AKeyY")
             d.click("#play")
             d.b.wait_for("location.pathname.endsWith('/index.html') && window.Module && Module.zumpek &&"
-                         " Module.zumpek.trying", 60, "the game")
-            d.b.wait_for("location.pathname.endsWith('/editor.html') && window.Editor && Editor.ready", 60,
+                         " Module.zumpek.trying", 300, "the game")
+            d.b.wait_for("location.pathname.endsWith('/editor.html') && window.Editor && Editor.ready", 300,
                          "the designer after Exit Game")
             self.assertEqual(d.level()["cols"], 21)
             # The game opened without ?try plays the shipped level 1.
-            d.b.goto(d.s.url("index.html?test=1&keys=50:Enter&stop=55"))
-            d.b.wait_for("window.Module && Module.zumpek && Module.zumpek.stopped && !Module.zumpek.rafId", 60,
+            d.b.goto(d.s.url("index.html?test=1&waitclock=1&keys=50:Enter&stop=55"))
+            d.b.wait_for("window.Module && Module.zumpek && Module.zumpek.stopped && !Module.zumpek.rafId", 300,
                          "the plain game at tick 55")
             d.b.pump(0.05)
             self.assertFalse(d.js("Module.zumpek.trying"))
