@@ -12,6 +12,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 JOBS=${JOBS:-$(nproc)}
+START=$SECONDS
+
+# section TITLE: a heading with the time since the start, so that a slow
+# step shows in the log.
+section() {
+  local t=$((SECONDS - START))
+  printf '== %s == (at %d:%02d)\n' "$1" $((t / 60)) $((t % 60))
+}
 
 bash tools/deps.sh test
 
@@ -33,31 +41,32 @@ SANITIZER_ENV=(
   LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
 )
 
-echo "== build (build/) =="
+section "build (build/)"
 # The tests and benchmarks are off in the play build; here they are built.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=ON
 cmake --build build -j "$JOBS"
-echo "== tests =="
+section "tests"
 run_tests build
 
-echo "== sanitizer build (build-asan/) =="
+section "sanitizer build (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZUMPEK_SANITIZE=ON -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
 cmake --build build-asan -j "$JOBS"
-echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer =="
+section "tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 run_tests build-asan "${SANITIZER_ENV[@]}"
 
 # The same sources and tests with the other compiler (no benchmarks: they
 # only measure, and the gcc build runs them below).
-echo "== clang build (build-clang/) =="
+section "clang build (build-clang/)"
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
 cmake --build build-clang -j "$JOBS"
-echo "== tests of the clang build (on virtual time; gcc runs the real-clock ones) =="
+section "tests of the clang build (on virtual time; gcc runs the real-clock ones)"
 ctest --test-dir build-clang --output-on-failure -j "$JOBS" -LE realtime
 
 # Further checks, each a script of its own.
 for extra in tools/checks/*.sh; do
   [ -e "$extra" ] || continue
-  echo "== $(basename "$extra") =="
+  section "$(basename "$extra")"
   bash "$extra" "$ROOT"
 done
-echo "All tests passed."
+t=$((SECONDS - START))
+printf 'All tests passed in %d:%02d.\n' $((t / 60)) $((t % 60))
