@@ -1,7 +1,7 @@
 // On the real clock: waits that sleep rather than spin, and the sound device
 // resting in silence. What is checked holds however late a sleep ends: the
-// count of wake-ups, CPU use against a spinning loop measured meanwhile,
-// and sound against the game's own clock.
+// count of wake-ups and of looks at the clock, and sound against the game's
+// own clock.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -67,36 +67,34 @@ double cpu_seconds()
     return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
-// The share of the CPU a spinning loop gets on this machine now: the
-// reference a wait is compared with (on a busy machine it is well below 1).
-double spinning_share(double seconds)
-{
-    const double c0 = cpu_seconds();
-    const long long t0 = be_now_us(), end = t0 + (long long)(seconds * 1e6);
-    while (be_now_us() < end) {
-    }
-    return (cpu_seconds() - c0) / ((be_now_us() - t0) * 1e-6);
-}
-
 TEST_F(RealWaits, WaitingSleepsInsteadOfSpinning)
 {
+    // A long wait, then a kbhit loop with no key (each call a wait to the
+    // next BIOS tick). Each wait sleeps once, twice where the window
+    // system's wait has only millisecond steps, and looks at the clock once
+    // after each sleep: a sleep never ends early, and one that ends late
+    // only leaves less of the wait. A wait that spins, even for the last
+    // millisecond, looks at the clock hundreds of times, and one that sleeps
+    // in short steps wakes hundreds of times, on any machine not so busy
+    // that it stops running the test at all.
+    const int waits = 1 + 40;
     be_wait_until(be_now_us() + 20000, 0);
-    const double before = spinning_share(0.1);
-    double c0 = cpu_seconds();
-    long long t0 = be_now_us();
+    const SdlStats s0 = sdl_stats();
+    const double c0 = cpu_seconds();
+    const long long t0 = be_now_us();
     be_wait_until(t0 + 300000, 0);
-    for (int i = 0; i < 40; i++) be_idle_for_key();   // a kbhit loop with no key
-    double wall = (be_now_us() - t0) * 1e-6;
-    double cpu = cpu_seconds() - c0;
-    const double spin = std::min(before, spinning_share(0.1));
-    EXPECT_GE(wall, 0.3 + 40 * 0.004);
-    // Waiting costs about 1.5 % of the time on an idle machine (2.5 % with
-    // every core busy twice over, 5 % in a sanitizer build); a wait that
-    // spins, even for the last millisecond of each wait, costs several times
-    // that, and never less than a share of what a loop that spins gets on
-    // this machine now.
-    EXPECT_LT(cpu, std::min(0.1, 0.5 * spin) * wall) << "cpu " << cpu << " s in " << wall << " s; a spinning loop gets "
-                                                     << spin * 100 << " % of the CPU";
+    for (int i = 0; i < waits - 1; i++) be_idle_for_key();
+    const double wall = (be_now_us() - t0) * 1e-6;
+    const double cpu = cpu_seconds() - c0;
+    const long sleeps = sdl_stats().sleeps - s0.sleeps;
+    const long passes = sdl_stats().wait_passes - s0.wait_passes;
+    EXPECT_GE(wall, 0.3 + (waits - 1) * 0.004);
+    EXPECT_GE(sleeps, waits - 2) << "a wait that never sleeps spins";
+    EXPECT_LE(sleeps, 3 * waits) << "woke " << sleeps << " times in " << waits << " waits";
+    EXPECT_LE(passes, sleeps + 2 * waits) << "looked at the clock " << passes << " times in " << sleeps << " sleeps";
+    // Well under 1 % of the time on an idle machine, 2 % in a sanitizer
+    // build with every core busy; a spinning wait takes all it is given.
+    EXPECT_LT(cpu, 0.1 * wall) << "cpu " << cpu << " s in " << wall << " s";
 }
 
 // ---- The sound device rests ----

@@ -129,12 +129,14 @@ public:
     TestClock()
     {
         now_.store(sdl_real_us() + 1000000);   // ahead of any time read before
+        late_.store(0);
         plans().clear();
         sdl_set_clock(SdlClock{&now, &sleep});
     }
     ~TestClock()
     {
         sdl_set_clock(SdlClock{nullptr, nullptr});
+        late_.store(0);
         plans().clear();
     }
     TestClock(const TestClock&) = delete;
@@ -155,11 +157,16 @@ public:
         now_.store(end);
     }
 
+    // From now on every sleep that runs its course ends `us` late, as on a
+    // busy machine (one a plan ends is woken on time).
+    static void wake_late_by(long long us) { late_.store(us); }
+
 private:
-    // A sleep ends at its time or at the first plan due before it.
+    // A sleep ends at its time (and its lateness) or at the first plan due
+    // before it.
     static void sleep(long long us)
     {
-        if (!run_next_before(now() + us)) now_.store(now() + us);
+        if (!run_next_before(now() + us)) now_.store(now() + us + late_.load());
     }
     static bool run_next_before(long long end)
     {
@@ -178,4 +185,5 @@ private:
         return p;
     }
     static inline std::atomic<long long> now_{0};
+    static inline std::atomic<long long> late_{0};
 };

@@ -69,7 +69,7 @@ GfxRect pending[MAX_PENDING];
 int n_pending = 0;
 long long last_slot = -1;      // display refresh of the last present
 
-SdlStats stats = {0, 0, 0, 0};
+SdlStats stats = {0, 0, 0, 0, 0};
 
 // The X server's connection, when the window lives there: waits sleep in
 // ppoll on it, exact to the microsecond and woken by the server's events.
@@ -886,6 +886,7 @@ const long long LONG_SLEEP_US = 2000000;
 void wait_until(long long t_us, int wake_on_key)
 {
     for (;;) {
+        stats.wait_passes++;
         drain_events(nullptr, PUMP_IF_STALE);
         long long now = be_now_us();
         kb_update(now);

@@ -199,6 +199,7 @@ struct SdlStats {
     long full_redraws;     // of which whole-window redraws
     long long pixels;      // drawable pixels written by the scaler
     long sleeps;           // sleeps of the waits (each one wake-up)
+    long wait_passes;      // looks at the events and the clock inside waits
 };
 SdlStats sdl_stats();
 
