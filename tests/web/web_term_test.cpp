@@ -34,17 +34,13 @@ TEST(WebTerm, LinesBlinkAndColoursAsTheConsoleWritesThem)
                                            "<span class=\"c7\">C</span>\n"},
         // Trailing blanks are dropped; blanks inside a run keep its colour.
         {"\x1b[96ma b   ", "<span class=\"c11\">a b</span>\n"},
-        // A long line wraps at column 80.
-        {std::string(81, 'x').c_str(), nullptr},
         // Nothing written: nothing shown.
         {"", ""},
         // A sequence cut short at the end is ignored.
         {"ok\x1b[3", "<span class=\"c7\">ok</span>\n"},
     };
-    for (const Row& r : rows) {
-        if (!r.html) continue;
-        EXPECT_EQ(web_term_html(r.out), r.html) << r.out;
-    }
+    for (const Row& r : rows) EXPECT_EQ(web_term_html(r.out), r.html) << r.out;
+    // A long line wraps at column 80.
     EXPECT_EQ(web_term_html(std::string(81, 'x')),
               "<span class=\"c7\">" + std::string(80, 'x') + "</span>\n<span class=\"c7\">x</span>\n");
 }
