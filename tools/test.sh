@@ -4,10 +4,12 @@
 # UndefinedBehaviorSanitizer build and in a clang build, then the extra
 # checks that exist (short fuzz runs, soak play, install checks, benchmarks).
 #
-# Every build runs its tests in two passes: first all tests that run on
-# virtual time, in parallel; then the tests labelled `realtime` (the SDL
-# backend on the real clock, the scripts that play the real window under
-# Xvfb), one at a time, so that they never compete with each other.
+# Every build runs its tests that run on virtual time in parallel. The tests
+# labelled `realtime` (the SDL backend on the real clock, the scripts that
+# play the real window under Xvfb) run one at a time, so that they never
+# compete with each other, in tools/checks/load.sh: there, for the gcc and
+# the sanitizer build, with stress-ng keeping every core busy, since they
+# must hold on a busy machine as well as on an idle one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -23,13 +25,11 @@ section() {
 
 bash tools/deps.sh test
 
-# run_tests BUILD_DIR [ENV=VALUE...]: both passes of one build's tests.
+# run_tests BUILD_DIR [ENV=VALUE...]: the tests of one build on virtual time.
 run_tests() {
   local dir=$1; shift
-  echo "-- tests on virtual time, $JOBS at once --"
+  echo "-- tests on virtual time, $JOBS at once (the real-clock ones run in load.sh) --"
   env "$@" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" -LE realtime
-  echo "-- tests on the real clock, one at a time --"
-  env "$@" ctest --test-dir "$dir" --output-on-failure -j 1 -L realtime
 }
 
 # The sanitizer build's programs and scripted tests carry these settings
@@ -59,8 +59,8 @@ run_tests build-asan "${SANITIZER_ENV[@]}"
 section "clang build (build-clang/)"
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMPEK_TESTS=ON -DZUMPEK_BENCH=OFF
 cmake --build build-clang -j "$JOBS"
-section "tests of the clang build (on virtual time; gcc runs the real-clock ones)"
-ctest --test-dir build-clang --output-on-failure -j "$JOBS" -LE realtime
+section "tests of the clang build (on virtual time)"
+run_tests build-clang
 
 # Further checks, each a script of its own.
 for extra in tools/checks/*.sh; do

@@ -13,7 +13,6 @@ if ! have; then
 fi
 python3 tests/web/hash_names_test.py
 bash tools/web/build.sh "$ROOT/build-web"
-TESTS="browser_test store_test input_test page_test editor_test"
 run() {
   local extra=()
   # The designer's tests also build and check levels with zumpek-level.
@@ -23,18 +22,25 @@ run() {
 }
 # Each file drives Chromiums of its own on ports of its own, so with cores to
 # spare (nproc counts those this run may use) they run side by side, the
-# memory test's minutes of play beside the rest.
+# memory test's minutes of play beside the rest. With fewer cores the page
+# tests (whose memory test mostly waits for its minutes to pass) run beside
+# the others, which run one after another.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 if [ "$(nproc)" -ge 4 ]; then
-  logs=$(mktemp -d)
-  for t in $TESTS; do run "$t" >"$logs/$t.log" 2>&1 & echo $! >"$logs/$t.pid"; done
-  bad=""
-  for t in $TESTS; do
-    wait "$(cat "$logs/$t.pid")" || bad="$bad $t"
-    cat "$logs/$t.log"
-  done
-  rm -rf "$logs"
-  if [ -n "$bad" ]; then echo "web: failed:$bad"; exit 1; fi
+  streams="browser_test store_test input_test page_test editor_test"
 else
-  for t in $TESTS; do run "$t"; done
+  streams="page_test browser_test,store_test,input_test,editor_test"
 fi
+# A stream is a comma-separated list of test files run one after another.
+for st in $streams; do
+  ( for t in ${st//,/ }; do run "$t" || exit 1; done ) >"$logs/${st//,/+}.log" 2>&1 &
+  echo $! >"$logs/${st//,/+}.pid"
+done
+bad=""
+for st in $streams; do
+  wait "$(cat "$logs/${st//,/+}.pid")" || bad="$bad ${st//,/ }"
+  cat "$logs/${st//,/+}.log"
+done
+if [ -n "$bad" ]; then echo "web: failed:$bad"; exit 1; fi
 echo "web: ok"
