@@ -62,7 +62,9 @@ cmake --build build-clang -j "$JOBS"
 section "tests of the clang build (on virtual time)"
 run_tests build-clang
 
-# Further checks, each a script of its own.
+# Further checks, each a script of its own. The Debian package is built
+# without its tests: they are the ones the three builds above have run.
+export ZUMPEK_DEBIAN_NOCHECK=1
 for extra in tools/checks/*.sh; do
   [ -e "$extra" ] || continue
   section "$(basename "$extra")"

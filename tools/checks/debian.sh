@@ -3,7 +3,9 @@
 # in a scratch copy of the source tree, so the tree itself stays clean;
 # checks what each package holds, unpacks both into a scratch root and runs
 # the programs there, and runs lintian, which must report no error and no
-# warning. The package build runs the tests through dh_auto_test.
+# warning. The package build runs the tests through dh_auto_test, unless
+# ZUMPEK_DEBIAN_NOCHECK=1 (tools/test.sh sets it: its three builds have just
+# run those tests) builds the packages with DEB_BUILD_OPTIONS=nocheck.
 # Argument: the repository root. Environment: JOBS (parallel build jobs,
 # default 4), ZUMPEK_DEBIAN_KEEP=DIR keeps the built packages in DIR.
 set -uo pipefail
@@ -28,13 +30,19 @@ mkdir -p "$SRC"
 [ -f "$SRC/debian/control" ] || { echo "FAIL: no debian/ in the tree"; exit 1; }
 
 echo "building the packages (log: dpkg-buildpackage.log)"
-if ! (cd "$SRC" && DEB_BUILD_OPTIONS="parallel=$JOBS" dpkg-buildpackage -us -uc -b) >"$TMP/build.log" 2>&1; then
+OPTIONS="parallel=$JOBS"
+[ "${ZUMPEK_DEBIAN_NOCHECK:-0}" = 1 ] && OPTIONS="$OPTIONS nocheck"
+if ! (cd "$SRC" && DEB_BUILD_OPTIONS="$OPTIONS" dpkg-buildpackage -us -uc -b) >"$TMP/build.log" 2>&1; then
   tail -60 "$TMP/build.log"
   echo "FAIL: dpkg-buildpackage"
   exit 1
 fi
 tests=$(grep -Eo '[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$TMP/build.log" | tail -1)
-[ -n "$tests" ] && ok "dh_auto_test: $tests" || fail "the package build ran no tests"
+if [ "${ZUMPEK_DEBIAN_NOCHECK:-0}" = 1 ]; then
+  [ -z "$tests" ] && ok "built without the tests (nocheck)" || fail "a nocheck build ran tests"
+else
+  [ -n "$tests" ] && ok "dh_auto_test: $tests" || fail "the package build ran no tests"
+fi
 
 ARCH=$(dpkg-architecture -qDEB_HOST_ARCH)
 GAME=$TMP/zumpek_1.0_$ARCH.deb
