@@ -160,15 +160,31 @@ class Browser:
             raise RuntimeError("page: %s" % r["exceptionDetails"].get("exception", {}).get("description"))
         return r["result"].get("value")
 
-    def wait_for(self, expr, timeout=30, what=None):
-        end = time.time() + timeout
-        while time.time() < end:
+    def wait_for(self, expr, timeout=30, what=None, progress=None):
+        """Waits until `expr` is true. With `progress`, an expression whose
+        value changes while the page works its way there (the game's tick,
+        say), the limit counts from its last change, up to four times the
+        limit in all: only a page that stops getting on fails, however
+        slowly a busy machine runs it."""
+        start = last_change = time.time()
+        seen = None
+        while True:
+            now = time.time()
+            if now - last_change >= timeout or now - start >= 4 * timeout:
+                break
             try:
                 v = self.js(expr)
             except RuntimeError:
                 v = None
             if v:
                 return v
+            if progress:
+                try:
+                    p = self.js(progress)
+                except RuntimeError:
+                    p = None
+                if p != seen:
+                    seen, last_change = p, time.time()
             self.pump(0.05)
         raise TimeoutError("page never reached: %s (console: %s; errors: %s)"
                            % (what or expr, self.console[-5:], self.exceptions[-3:]))

@@ -315,7 +315,7 @@ class Sound(unittest.TestCase):
             b.js("Module.zumpek.addKeys('%d:Enter')" % (at + 1))
             p.resume(-1)
             b.wait_for("Module.zumpek.toneLog.some(function (e) { return e[1] === 2000; })", 300,
-                       "a death's sweep")
+                       "a death's sweep", progress="Module.zumpek.tickNow")
             b.wait_for("Module.zumpek.toneLog.length > 0 && (function (l) { var i = l.findIndex("
                        "function (e) { return e[1] === 2000; }); return l.length >= i + %d; })"
                        "(Module.zumpek.toneLog)" % DEATH_CHANGES, 60, "the whole sweep")

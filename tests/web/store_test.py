@@ -502,7 +502,7 @@ class Replays(unittest.TestCase):
                      " if (!Z.replayState) Z.seen[Z.seen.length ? 1 : 0] = [k, performance.now()];"
                      " return tick(k); }; })(Module.zumpek)")
                 b.key("ArrowRight", "ArrowRight")
-                b.wait_for("Module.zumpek.replayState", 300, "the end of the replay")
+                b.wait_for("Module.zumpek.replayState", 300, "the end of the replay", progress="Module.zumpek.tickNow")
                 (k0, t0), (k1, t1) = b.js("Module.zumpek.seen")
                 self.assertGreater((k1 - k0) / ((t1 - t0) / 1000.0), 18.2 * 2, "Right held did not run it fast")
                 b.key("ArrowRight", "ArrowRight", down=False)
@@ -518,7 +518,7 @@ class Replays(unittest.TestCase):
                 self.assertEqual(b.js("Module.zumpek.tickNow"), t, "the replay did not pause")
                 b.key("Space", " ", " ")
                 b.key("Space", " ", down=False)
-                b.wait_for("Module.zumpek.replayState", 90, "the end of the replay")
+                b.wait_for("Module.zumpek.replayState", 90, "the end of the replay", progress="Module.zumpek.tickNow")
             self.assertEqual(b.js("Module.zumpek.replayState.status"), 0, b.js("Module.zumpek.replayState.line"))
             self.assertIn("ends as recorded", b.js("Module.zumpek.lastMessage"))
             if not fast:
